@@ -1,0 +1,64 @@
+#include "platform/linux/QtMessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace zelm {
+
+bool EnsureQtApplication() {
+    if (QApplication::instance()) return true;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!(display && *display) && !(wayland && *wayland)) return false;
+    static int argc = 1;
+    static char name[] = "zelm";
+    static char* argv[] = {name, nullptr};
+    static std::unique_ptr<QApplication> app;
+    app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setApplicationName("Zelm");
+    return true;
+}
+
+int QtMessageBox::Show(const std::string& text, const std::string& caption, unsigned style) {
+    const unsigned buttons = style & kMbButtonMask;
+    if (!EnsureQtApplication()) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return buttons == kMbOk || buttons == kMbOkCancel ? kIdOk : kIdCancel;
+    }
+    QMessageBox box;
+    box.setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
+    box.setText(QString::fromLocal8Bit(text.c_str()));
+    switch (style & kMbIconMask) {
+        case kMbIconHand: box.setIcon(QMessageBox::Critical); break;
+        case kMbIconQuestion: box.setIcon(QMessageBox::Question); break;
+        case kMbIconExclamation: box.setIcon(QMessageBox::Warning); break;
+        case kMbIconAsterisk: box.setIcon(QMessageBox::Information); break;
+        default: break;
+    }
+    switch (buttons) {
+        case kMbOkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case kMbYesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+        case kMbYesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        default:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+    }
+    switch (box.exec()) {
+        case QMessageBox::Ok: return kIdOk;
+        case QMessageBox::Yes: return kIdYes;
+        case QMessageBox::No: return kIdNo;
+        default: return kIdCancel;
+    }
+}
+
+}  // namespace zelm

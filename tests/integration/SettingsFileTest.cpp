@@ -1,0 +1,285 @@
+// The settings file as processes meet it: types, case, several processes, killed writers,
+// damaged files and folders that cannot be written.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "TestSupport.h"
+#include "platform/linux/RegFileStore.h"
+#include "settings/Profile.h"
+#include "settings/Settings.h"
+
+namespace zelm {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+constexpr char kKey[] = "HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config";
+
+// Runs body in a child process and returns its exit status.
+template <typename Body>
+int InChild(Body body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    std::string Path() const { return dir / "RQZ/user.reg"; }
+    TempDir dir;
+};
+
+TEST_F(SettingsFile, TypesCaseAndEmptyValuesSurviveANewProcess) {
+    {
+        RegFileStore store(Path());
+        CProfile profile(store, kAppName);
+        profile.SetRegistryKey(kRegistryCompany);
+        profile.WriteProfileInt(kConfigSection, "NumFiles", 2);
+        profile.WriteProfileInt(kConfigSection, "Volume", -1);
+        profile.WriteProfileString(kConfigSection, "FileName0", "/media/clip \"one\".mp4");
+        profile.WriteProfileString(kConfigSection, "FileName1", "");
+        store.SetValue("HKEY_CURRENT_USER\\Software\\RQZ\\Proxy", "ProxyPassword",
+                       RegValue::Binary(std::string("\0\x01\xff", 3)));
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // the file holds credentials
+
+    EXPECT_EQ(0, InChild([&] {
+        RegFileStore store(Path());
+        CProfile profile(store, kAppName);
+        profile.SetRegistryKey(kRegistryCompany);
+        bool ok = profile.GetProfileInt(kConfigSection, "Numfiles", 1) == 2 &&
+                  ReadConfigInt(profile, "VOLUME", 5) == -1 &&
+                  profile.GetProfileString(kConfigSection, "filename0", "") ==
+                      "/media/clip \"one\".mp4" &&
+                  profile.GetProfileString(kConfigSection, "FileName1", "missing").empty() &&
+                  profile.GetProfileString(kConfigSection, "FileName2", "missing") == "missing" &&
+                  store.GetValue("hkey_current_user\\software\\rqz\\proxy", "proxypassword") ==
+                      RegValue::Binary(std::string("\0\x01\xff", 3));
+        _exit(ok ? 0 : 1);
+    }));
+    const std::string text = ReadFile(Path());
+    EXPECT_NE(text.find("\"NumFiles\"=dword:00000002"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Volume\"=dword:ffffffff"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"ProxyPassword\"=hex:00,01,ff"), std::string::npos) << text;
+}
+
+TEST_F(SettingsFile, AWriteInOneProcessIsTheNextReadInAnother) {
+    RegFileStore reader(Path());
+    // Same-sized values in quick succession: a change check by size or coarse time would
+    // miss them.
+    for (int i = 0; i < 100; ++i) {
+        const int value = 1000 + i;
+        ASSERT_EQ(0, InChild([&] {
+            RegFileStore writer(Path());
+            _exit(writer.SetValue(kKey, "Volume", RegValue::Dword(value)) ? 0 : 1);
+        }));
+        ASSERT_EQ(reader.GetValue(kKey, "volume"), RegValue::Dword(value));
+    }
+}
+
+TEST_F(SettingsFile, TwoProcessesWritingAtOnceLoseNothing) {
+    constexpr int kEach = 150;
+    auto writer = [&](const char* prefix) {
+        return [&, prefix] {
+            RegFileStore store(Path());
+            for (int i = 0; i < kEach; ++i) {
+                if (!store.SetValue(kKey, prefix + std::to_string(i), RegValue::Dword(i))) _exit(1);
+            }
+            _exit(0);
+        };
+    };
+    pid_t a = fork();
+    if (a == 0) writer("A")();
+    pid_t b = fork();
+    if (b == 0) writer("B")();
+    int sa = 0, sb = 0;
+    waitpid(a, &sa, 0);
+    waitpid(b, &sb, 0);
+    ASSERT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0);
+    ASSERT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0);
+
+    auto parsed = RegDocument::Parse(ReadFile(Path()));
+    EXPECT_EQ(parsed.unreadableLines, 0u);
+    for (int i = 0; i < kEach; ++i) {
+        EXPECT_EQ(*parsed.document.Find(kKey, "A" + std::to_string(i)), RegValue::Dword(i));
+        EXPECT_EQ(*parsed.document.Find(kKey, "B" + std::to_string(i)), RegValue::Dword(i));
+    }
+}
+
+TEST_F(SettingsFile, AWriterKilledAtAnyMomentLeavesAWholeFile) {
+    std::mt19937 rng(12345);
+    std::map<std::string, std::uint32_t> confirmed;  // what a writer reported as written
+    for (int round = 0; round < 25; ++round) {
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(report[0]);
+            RegFileStore store(Path());
+            for (std::uint32_t n = 0;; ++n) {
+                // Alternate single writes and list-sized batches so kills land in both.
+                const std::string name = "R" + std::to_string(round) + "_" + std::to_string(n % 40);
+                bool ok;
+                if (n % 7 == 0) {
+                    store.BeginBatch();
+                    for (int i = 0; i < 200; ++i) {
+                        store.SetValue(kKey, "FileName" + std::to_string(i),
+                                       RegValue::String("/videos/" + std::to_string(n)));
+                    }
+                    store.SetValue(kKey, name, RegValue::Dword(n));
+                    ok = store.EndBatch();
+                } else {
+                    ok = store.SetValue(kKey, name, RegValue::Dword(n));
+                }
+                if (ok) {
+                    std::string line = name + " " + std::to_string(n) + "\n";
+                    if (write(report[1], line.data(), line.size()) < 0) _exit(1);
+                }
+            }
+        }
+        close(report[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 30000));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        std::string reports;
+        char buf[4096];
+        for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;) reports.append(buf, n);
+        close(report[0]);
+        std::istringstream lines(reports);
+        std::string name;
+        std::uint32_t value;
+        while (lines >> name >> value) confirmed[name] = value;
+
+        auto parsed = RegDocument::Parse(ReadFile(Path()));
+        ASSERT_EQ(parsed.unreadableLines, 0u) << "round " << round;
+        for (const auto& [confirmedName, confirmedValue] : confirmed) {
+            const RegValue* stored = parsed.document.Find(kKey, confirmedName);
+            ASSERT_NE(stored, nullptr) << confirmedName;
+            // A later write of the same name may have landed without being reported yet.
+            auto bytes = stored->bytes;
+            std::uint32_t v = static_cast<unsigned char>(bytes[0]) |
+                              static_cast<unsigned char>(bytes[1]) << 8 |
+                              static_cast<unsigned char>(bytes[2]) << 16 |
+                              static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[3])) << 24;
+            ASSERT_GE(v, confirmedValue) << confirmedName;
+        }
+    }
+    EXPECT_GT(confirmed.size(), 25u);
+}
+
+TEST_F(SettingsFile, ADamagedFileKeepsWhatCanBeReadAndABackup) {
+    mkdir((dir / "RQZ").c_str(), 0700);
+    const std::string damaged =
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n"
+        "\"Volume\"=dword:00000bb8\n"
+        "\x01\x02 binary junk \xff\n"
+        "\"FileName0\"=\"/v/a.mp4\"\n"
+        "\"Half\"=\"cut off";
+    WriteFile(Path(), damaged);
+
+    int errPipe[2];
+    ASSERT_EQ(pipe(errPipe), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(errPipe[1], 2);
+        RegFileStore store(Path());
+        bool ok = store.GetValue(kKey, "Volume") == RegValue::Dword(3000);
+        ok = store.SetValue(kKey, "Mute", RegValue::Dword(1)) && ok;
+        ok = store.SetValue(kKey, "Random", RegValue::Dword(1)) && ok;
+        _exit(ok ? 0 : 1);
+    }
+    close(errPipe[1]);
+    std::string err;
+    char buf[1024];
+    for (ssize_t n; (n = read(errPipe[0], buf, sizeof buf)) > 0;) err.append(buf, n);
+    close(errPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    EXPECT_EQ(ReadFile(Path() + ".bak"), damaged);
+    auto parsed = RegDocument::Parse(ReadFile(Path()));
+    EXPECT_EQ(parsed.unreadableLines, 0u);
+    EXPECT_EQ(*parsed.document.Find(kKey, "Volume"), RegValue::Dword(3000));
+    EXPECT_EQ(*parsed.document.Find(kKey, "FileName0"), RegValue::String("/v/a.mp4"));
+    EXPECT_EQ(*parsed.document.Find(kKey, "Mute"), RegValue::Dword(1));
+    EXPECT_EQ(*parsed.document.Find(kKey, "Random"), RegValue::Dword(1));
+    // Said once, naming both files.
+    EXPECT_NE(err.find(Path() + ".bak"), std::string::npos) << err;
+    EXPECT_EQ(err.find("zelm:"), err.rfind("zelm:")) << err;
+}
+
+// Runs body as an unprivileged user, since permissions do not stop root.
+template <typename Body>
+int Unprivileged(Body body) {
+    return InChild([&] {
+        if (geteuid() == 0) {
+            const passwd* nobody = getpwnam("nobody");
+            if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
+        }
+        body();
+    });
+}
+
+TEST_F(SettingsFile, UnwritableFolderFailsWritesSilentlyAndReadsStayTrue) {
+    mkdir((dir / "RQZ").c_str(), 0755);
+    WriteFile(Path(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n"
+                      "\"Volume\"=dword:00000064\n");
+    chmod(Path().c_str(), 0444);
+    chmod((dir / "RQZ").c_str(), 0555);
+    chmod(dir.Path().c_str(), 0555);
+
+    EXPECT_EQ(0, Unprivileged([&] {
+        RegFileStore store(Path());
+        CProfile profile(store, kAppName);
+        profile.SetRegistryKey(kRegistryCompany);
+        bool ok = !profile.WriteProfileInt(kConfigSection, "Volume", 7000);
+        // The failed write is not remembered: the reader sees the file, and missing values
+        // give the reader's default.
+        ok = ok && profile.GetProfileInt(kConfigSection, "Volume", 5000) == 100;
+        ok = ok && !profile.WriteProfileString(kConfigSection, "FileName0", "/x.mp4");
+        ok = ok && profile.GetProfileString(kConfigSection, "FileName0", "") == "";
+        ok = ok && RepairVolume(profile, PlayerDefaults::kVolume) == 100;
+        _exit(ok ? 0 : 1);
+    }));
+
+    // A folder that cannot even be made: no file at all, so every read is a default.
+    EXPECT_EQ(0, Unprivileged([&] {
+        RegFileStore store(dir / "RQZ/sub/user.reg");
+        CProfile profile(store, kAppName);
+        profile.SetRegistryKey(kRegistryCompany);
+        bool ok = !profile.WriteProfileInt(kConfigSection, "Volume", 7001);
+        ok = ok && RepairVolume(profile, PlayerDefaults::kVolume) == PlayerDefaults::kVolume;
+        _exit(ok ? 0 : 1);
+    }));
+}
+
+TEST_F(SettingsFile, PathFollowsXdgConfigHome) {
+    setenv("XDG_CONFIG_HOME", "/cfg/home", 1);
+    EXPECT_EQ(DefaultSettingsFilePath(), "/cfg/home/RQZ/user.reg");
+    setenv("XDG_CONFIG_HOME", "relative/not/used", 1);
+    setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(DefaultSettingsFilePath(), "/home/someone/.config/RQZ/user.reg");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(DefaultSettingsFilePath(), "/home/someone/.config/RQZ/user.reg");
+}
+
+}  // namespace
+}  // namespace zelm

@@ -1,0 +1,39 @@
+// Helpers of the integration tests: private folders, child processes with their own
+// environment and captured output.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zelm::test {
+
+// A fresh folder under the temporary folder, removed with its content at destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+struct ProcessResult {
+    int exitCode = -1;  // -1 when killed by a signal or not started
+    std::string out;
+    std::string err;
+};
+
+// Runs argv with the given variables set (an empty value removes the variable), waits at most
+// timeoutSeconds, and returns its status and output.
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         const std::map<std::string, std::string>& env, int timeoutSeconds = 30);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+
+}  // namespace zelm::test

@@ -1,0 +1,119 @@
+#include "settings/RegText.h"
+
+#include <gtest/gtest.h>
+
+namespace zelm {
+namespace {
+
+constexpr char kKey[] = "HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config";
+
+TEST(RegText, FormatsTheRegistryExportForm) {
+    RegDocument doc;
+    doc.Set(kKey, "FileName0", RegValue::String("/home/me/My \"Clip\"\\1.mp4"));
+    doc.Set(kKey, "Volume", RegValue::Dword(1000));
+    doc.Set("HKEY_CURRENT_USER\\Software\\RQZ\\Proxy", "ProxyPassword",
+            RegValue::Binary(std::string("\x01\xab\x00", 3)));
+    EXPECT_EQ(doc.Format(),
+              "REGEDIT4\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n"
+              "\"FileName0\"=\"/home/me/My \\\"Clip\\\"\\\\1.mp4\"\n"
+              "\"Volume\"=dword:000003e8\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\Software\\RQZ\\Proxy]\n"
+              "\"ProxyPassword\"=hex:01,ab,00\n");
+}
+
+TEST(RegText, EveryValueRoundTripsByteForByte) {
+    const RegValue values[] = {
+        RegValue::String(""),
+        RegValue::String("plain"),
+        RegValue::String("quote \" and backslash \\ and ; = [x]"),
+        RegValue::String("line one\nline two\r\ttab"),   // no quoted form: hex(1)
+        RegValue::String("\xc3\xa9t\xc3\xa9 \xff\xfe"),  // 8-bit text, valid UTF-8 or not
+        RegValue{kRegSz, "no terminator"},
+        RegValue{kRegSz, std::string("inner\0nul\0", 10)},
+        RegValue::Dword(0),
+        RegValue::Dword(0xffffffffu),
+        RegValue{kRegDword, "abc"},  // odd size for its type
+        RegValue::Binary(""),
+        RegValue::Binary(std::string(300, '\x7f')),
+        RegValue{7, std::string("a\0b\0\0", 5)},  // another type entirely
+    };
+    RegDocument doc;
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        doc.Set(kKey, "v" + std::to_string(i), values[i]);
+    }
+    doc.Set(kKey, "", RegValue::String("default value"));
+    doc.Set(kKey, "name with \"quotes\" and \\", RegValue::Dword(5));
+
+    auto parsed = RegDocument::Parse(doc.Format());
+    EXPECT_EQ(parsed.unreadableLines, 0u);
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        SCOPED_TRACE(i);
+        const RegValue* v = parsed.document.Find(kKey, "v" + std::to_string(i));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(*v, values[i]);
+    }
+    ASSERT_NE(parsed.document.Find(kKey, ""), nullptr);
+    EXPECT_EQ(*parsed.document.Find(kKey, "NAME WITH \"QUOTES\" AND \\"), RegValue::Dword(5));
+    EXPECT_EQ(parsed.document.Format(), doc.Format());
+}
+
+TEST(RegText, ReadsWrappedHexCrlfAndCaseInsensitiveNames) {
+    const std::string text =
+        "REGEDIT4\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\r\n"
+        "\"NumFiles\"=dword:2\r\n"
+        "\"Blob\"=hex:01,02,\\\r\n"
+        "  03,04\r\n"
+        "; a comment\r\n"
+        "[hkey_current_user\\software\\rqz\\zelm\\config]\r\n"
+        "\"numfiles\"=dword:00000003\r\n";
+    auto parsed = RegDocument::Parse(text);
+    EXPECT_EQ(parsed.unreadableLines, 0u);
+    ASSERT_EQ(parsed.document.Keys().size(), 1u);
+    EXPECT_EQ(*parsed.document.Find(kKey, "NUMFILES"), RegValue::Dword(3));
+    EXPECT_EQ(*parsed.document.Find(kKey, "blob"), RegValue::Binary("\x01\x02\x03\x04"));
+    EXPECT_EQ(parsed.document.Keys()[0].values[0].name, "NumFiles");  // first spelling kept
+}
+
+TEST(RegText, DamagedLinesAreCountedAndTheRestIsKept) {
+    const std::string text =
+        "REGEDIT4\n"
+        "\"Orphan\"=dword:1\n"  // before any key
+        "[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n"
+        "\"Volume\"=dword:000003e8\n"
+        "\"Broken\"=dword:xyz\n"
+        "\"Cut\"=\"no closing quote\n"
+        "garbage line\n"
+        "\"Hex\"=hex:0g\n"
+        "\"TooLong\"=dword:123456789\n"
+        "[HKEY_CURRENT_USER\\unterminated\n"
+        "\"Lost\"=dword:1\n"  // belongs to the unreadable key
+        "[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n"
+        "\"FileName0\"=\"/v/a.mp4\"\n"
+        "\"Trunc";  // a file cut off mid-line
+    auto parsed = RegDocument::Parse(text);
+    EXPECT_EQ(parsed.unreadableLines, 9u);
+    EXPECT_EQ(*parsed.document.Find(kKey, "Volume"), RegValue::Dword(1000));
+    EXPECT_EQ(*parsed.document.Find(kKey, "FileName0"), RegValue::String("/v/a.mp4"));
+    EXPECT_EQ(parsed.document.Find(kKey, "Broken"), nullptr);
+}
+
+TEST(RegText, EmptyAndHeaderlessTextParse) {
+    EXPECT_TRUE(RegDocument::Parse("").document.Keys().empty());
+    auto parsed = RegDocument::Parse("[K]\n\"a\"=\"b\"");
+    EXPECT_EQ(parsed.unreadableLines, 0u);
+    EXPECT_EQ(*parsed.document.Find("k", "A"), RegValue::String("b"));
+}
+
+TEST(RegText, KeyPathJoining) {
+    EXPECT_EQ(JoinKeyPath("HKEY_CURRENT_USER", "Software\\RQZ\\Proxy\\"),
+              "HKEY_CURRENT_USER\\Software\\RQZ\\Proxy");
+    EXPECT_EQ(JoinKeyPath("HKEY_CURRENT_USER", "\\Software\\\\RQZ"),
+              "HKEY_CURRENT_USER\\Software\\RQZ");
+}
+
+}  // namespace
+}  // namespace zelm
