@@ -8,7 +8,14 @@ namespace zelm {
 namespace {
 
 bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && FoldCase(a) == FoldCase(b);
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
 }
 
 std::string Quote(const std::string& text) {
@@ -160,25 +167,22 @@ std::string TrimLeft(const std::string& s) {
 }  // namespace
 
 const RegValue* RegKey::Find(const std::string& name) const {
-    for (const auto& v : values) {
-        if (SameName(v.name, name)) return &v.value;
-    }
-    return nullptr;
+    auto it = m_index.find(FoldCase(name));
+    return it == m_index.end() ? nullptr : &m_values[it->second].value;
 }
 
 void RegKey::Set(const std::string& name, const RegValue& value) {
-    for (auto& v : values) {
-        if (SameName(v.name, name)) {
-            v.value = value;
-            return;
-        }
+    auto [it, added] = m_index.try_emplace(FoldCase(name), m_values.size());
+    if (added) {
+        m_values.push_back({name, value});
+    } else {
+        m_values[it->second].value = value;
     }
-    values.push_back({name, value});
 }
 
 RegKey* RegDocument::FindKey(const std::string& keyPath) {
     for (auto& k : m_keys) {
-        if (SameName(k.path, keyPath)) return &k;
+        if (SameName(k.Path(), keyPath)) return &k;
     }
     return nullptr;
 }
@@ -195,18 +199,15 @@ const RegValue* RegDocument::Find(const std::string& keyPath, const std::string&
 void RegDocument::Set(const std::string& keyPath, const std::string& name,
                       const RegValue& value) {
     RegKey* key = FindKey(keyPath);
-    if (!key) {
-        m_keys.push_back({keyPath, {}});
-        key = &m_keys.back();
-    }
+    if (!key) key = &m_keys.emplace_back(keyPath);
     key->Set(name, value);
 }
 
 std::string RegDocument::Format() const {
     std::string out = "REGEDIT4\n";
     for (const auto& key : m_keys) {
-        out += "\n[" + key.path + "]\n";
-        for (const auto& v : key.values) {
+        out += "\n[" + key.Path() + "]\n";
+        for (const auto& v : key.Values()) {
             out += (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" +
                    FormatValue(v.value) + "\n";
         }
@@ -248,10 +249,7 @@ RegDocument::ParseResult RegDocument::Parse(const std::string& text) {
             }
             std::string path = line.substr(1, line.size() - 2);
             current = result.document.FindKey(path);
-            if (!current) {
-                result.document.m_keys.push_back({path, {}});
-                current = &result.document.m_keys.back();
-            }
+            if (!current) current = &result.document.m_keys.emplace_back(path);
             continue;
         }
         std::string name;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "settings/RegistryStore.h"
@@ -24,12 +25,20 @@ struct RegNamedValue {
     RegValue value;
 };
 
-struct RegKey {
-    std::string path;
-    std::vector<RegNamedValue> values;
+class RegKey {
+public:
+    explicit RegKey(std::string path) : m_path(std::move(path)) {}
+    const std::string& Path() const { return m_path; }
+    // In the order they were first set.
+    const std::vector<RegNamedValue>& Values() const { return m_values; }
 
     const RegValue* Find(const std::string& name) const;
     void Set(const std::string& name, const RegValue& value);
+
+private:
+    std::string m_path;
+    std::vector<RegNamedValue> m_values;
+    std::unordered_map<std::string, std::size_t> m_index;  // folded name -> position
 };
 
 class RegDocument {

@@ -95,6 +95,47 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
     return result;
 }
 
+XvfbServer::XvfbServer(std::vector<std::string> extraArgs) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return;
+    pid_t pid = fork();
+    if (pid == 0) {
+        // The server writes its display number to this descriptor once it accepts clients.
+        int fd = dup(ready[1]);
+        std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fd), "-nolisten",
+                                         "tcp", "-noreset"};
+        argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        int devnull = ::open("/dev/null", O_WRONLY);
+        dup2(devnull, 2);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(ready[1]);
+    m_pid = pid;
+    std::string number;
+    char buf[32];
+    pollfd pfd{ready[0], POLLIN, 0};
+    while (poll(&pfd, 1, 20000) > 0) {
+        ssize_t n = read(ready[0], buf, sizeof buf);
+        if (n <= 0) break;
+        number.append(buf, static_cast<std::size_t>(n));
+        if (number.find('\n') != std::string::npos) break;
+    }
+    close(ready[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+    if (!number.empty()) m_display = ":" + number;
+}
+
+XvfbServer::~XvfbServer() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;

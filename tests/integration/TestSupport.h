@@ -33,6 +33,20 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& env, int timeoutSeconds = 30);
 
+// A private X server (Xvfb) for the length of a test; Display() is empty when it could not start.
+class XvfbServer {
+public:
+    explicit XvfbServer(std::vector<std::string> extraArgs = {"-screen", "0", "640x480x24"});
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+    const std::string& Display() const { return m_display; }
+
+private:
+    int m_pid = -1;
+    std::string m_display;
+};
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 

@@ -75,7 +75,7 @@ TEST(RegText, ReadsWrappedHexCrlfAndCaseInsensitiveNames) {
     ASSERT_EQ(parsed.document.Keys().size(), 1u);
     EXPECT_EQ(*parsed.document.Find(kKey, "NUMFILES"), RegValue::Dword(3));
     EXPECT_EQ(*parsed.document.Find(kKey, "blob"), RegValue::Binary("\x01\x02\x03\x04"));
-    EXPECT_EQ(parsed.document.Keys()[0].values[0].name, "NumFiles");  // first spelling kept
+    EXPECT_EQ(parsed.document.Keys()[0].Values()[0].name, "NumFiles");  // first spelling kept
 }
 
 TEST(RegText, DamagedLinesAreCountedAndTheRestIsKept) {

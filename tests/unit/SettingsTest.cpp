@@ -90,7 +90,7 @@ TEST_F(Settings, NumFilesAndNumfilesAreOneValue) {
     EXPECT_EQ(Dword(value::kNumFilesPreview), 3);
     profile.WriteProfileInt(kConfigSection, value::kNumFilesPreview, 4);
     EXPECT_EQ(Dword(value::kNumFiles), 4);
-    EXPECT_EQ(store.document.Keys().at(0).values.size(), 1u);
+    EXPECT_EQ(store.document.Keys().at(0).Values().size(), 1u);
 }
 
 TEST_F(Settings, FileNameKey) {
