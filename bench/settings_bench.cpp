@@ -23,21 +23,24 @@ double MicrosSince(Clock::time_point start) {
 }
 
 void SaveList(CProfile& profile, int entries, bool batch) {
-    if (batch) profile.Store().BeginBatch();
+    if (batch)
+        profile.Store().BeginBatch();
     for (int i = 0; i < entries; ++i) {
-        profile.WriteProfileString(kConfigSection, FileNameKey(i),
-                                   "/home/someone/Videos/holiday/clip number " +
-                                       std::to_string(i) + ".mp4");
+        profile.WriteProfileString(
+            kConfigSection, FileNameKey(i),
+            "/home/someone/Videos/holiday/clip number " + std::to_string(i) + ".mp4");
     }
     profile.WriteProfileInt(kConfigSection, value::kNumFiles, entries);
-    if (batch) profile.Store().EndBatch();
+    if (batch)
+        profile.Store().EndBatch();
 }
 
 }  // namespace
 
 int main() {
     char pattern[] = "/tmp/zelm-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
+    if (!mkdtemp(pattern))
+        return 1;
     const std::string path = std::string(pattern) + "/RQZ/user.reg";
 
     RegFileStore store(path);
@@ -50,7 +53,8 @@ int main() {
     constexpr int kReads = 20000;
     auto start = Clock::now();
     long sink = 0;
-    for (int i = 0; i < kReads; ++i) sink += ReadConfigInt(profile, value::kVolume, 5000);
+    for (int i = 0; i < kReads; ++i)
+        sink += ReadConfigInt(profile, value::kVolume, 5000);
     const double warmRead = MicrosSince(start) / kReads;
 
     constexpr int kColdReads = 200;
@@ -65,7 +69,8 @@ int main() {
 
     constexpr int kWrites = 200;
     start = Clock::now();
-    for (int i = 0; i < kWrites; ++i) profile.WriteProfileInt(kConfigSection, value::kVolume, i);
+    for (int i = 0; i < kWrites; ++i)
+        profile.WriteProfileInt(kConfigSection, value::kVolume, i);
     const double write = MicrosSince(start) / kWrites;
 
     start = Clock::now();

@@ -13,9 +13,11 @@ WindowHandle ReadHandleArgument(const std::string& arg) {
     auto isSpace = [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
     };
-    while (i < arg.size() && isSpace(arg[i])) ++i;
+    while (i < arg.size() && isSpace(arg[i]))
+        ++i;
     bool negative = false;
-    if (i < arg.size() && (arg[i] == '+' || arg[i] == '-')) negative = arg[i++] == '-';
+    if (i < arg.size() && (arg[i] == '+' || arg[i] == '-'))
+        negative = arg[i++] == '-';
     constexpr auto kMax = std::numeric_limits<WindowHandle>::max();
     WindowHandle value = 0;
     bool overflow = false;
@@ -27,22 +29,29 @@ WindowHandle ReadHandleArgument(const std::string& arg) {
             value = value * 10 + digit;
         }
     }
-    if (overflow) return negative ? std::numeric_limits<WindowHandle>::min() : kMax;
+    if (overflow)
+        return negative ? std::numeric_limits<WindowHandle>::min() : kMax;
     return negative ? -value : value;
 }
 
 ModeChoice ChooseMode(const std::string& firstArg) {
-    if (firstArg.empty()) return {Mode::Configuration, Owner::ForegroundWindow};
+    if (firstArg.empty())
+        return {Mode::Configuration, Owner::ForegroundWindow};
     auto any = [&firstArg](std::initializer_list<char> letters) {
         for (char c : letters) {
-            if (IsSwitch(firstArg, c)) return true;
+            if (IsSwitch(firstArg, c))
+                return true;
         }
         return false;
     };
-    if (any({'s', 'S'})) return {Mode::FullScreen, Owner::None};
-    if (any({'a', 'A'})) return {Mode::PasswordChange, Owner::HandleArgument};
-    if (any({'p', 'P', 'l', 'L'})) return {Mode::Preview, Owner::HandleArgument};
-    if (any({'c', 'C'})) return {Mode::Configuration, Owner::ForegroundWindow};
+    if (any({'s', 'S'}))
+        return {Mode::FullScreen, Owner::None};
+    if (any({'a', 'A'}))
+        return {Mode::PasswordChange, Owner::HandleArgument};
+    if (any({'p', 'P', 'l', 'L'}))
+        return {Mode::Preview, Owner::HandleArgument};
+    if (any({'c', 'C'}))
+        return {Mode::Configuration, Owner::ForegroundWindow};
     return {Mode::Configuration, Owner::None};
 }
 

@@ -12,7 +12,8 @@ std::string FormatGuardName(const std::string& appName, std::uintptr_t instance,
         return std::string(buf);
     };
     std::string name = appName + ":" + hex(instance) + ":" + hex(kClassStyleDoubleClicks);
-    if (cursor || icon) name += ":" + hex(cursor) + ":" + hex(0);
+    if (cursor || icon)
+        name += ":" + hex(cursor) + ":" + hex(0);
     return name;
 }
 

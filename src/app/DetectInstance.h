@@ -10,10 +10,10 @@
 namespace zelm {
 
 class IInstancePlatform {
-public:
+  public:
     virtual ~IInstancePlatform() = default;
     virtual std::uintptr_t ModuleInstance() = 0;
-    virtual std::uintptr_t LoadArrowCursor() = 0;  // 0 when the module has none
+    virtual std::uintptr_t LoadArrowCursor() = 0;     // 0 when the module has none
     virtual std::uintptr_t LoadIcon(int iconId) = 0;  // 0 when absent
 
     struct NamedMutex {
@@ -31,7 +31,7 @@ std::string FormatGuardName(const std::string& appName, std::uintptr_t instance,
                             std::uintptr_t cursor, std::uintptr_t icon);
 
 class CDetectInstance {
-public:
+  public:
     CDetectInstance(IInstancePlatform& platform, IMessageBox& messages, std::string appName);
     virtual ~CDetectInstance() = default;
 
@@ -40,11 +40,11 @@ public:
 
     std::uintptr_t m_hInstanceMutex = 0;
 
-protected:
+  protected:
     const std::string& AppName() const { return m_appName; }
     IMessageBox& Messages() { return m_messages; }
 
-private:
+  private:
     IInstancePlatform& m_platform;
     IMessageBox& m_messages;
     std::string m_appName;

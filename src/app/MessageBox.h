@@ -11,10 +11,10 @@ enum MessageBoxStyle : unsigned {
     kMbOkCancel = 0x1,
     kMbYesNoCancel = 0x3,
     kMbYesNo = 0x4,
-    kMbIconHand = 0x10,         // stop
+    kMbIconHand = 0x10,  // stop
     kMbIconQuestion = 0x20,
     kMbIconExclamation = 0x30,
-    kMbIconAsterisk = 0x40,     // information
+    kMbIconAsterisk = 0x40,  // information
     kMbButtonMask = 0xf,
     kMbIconMask = 0xf0,
 };
@@ -27,7 +27,7 @@ enum MessageBoxAnswer : int {
 };
 
 class IMessageBox {
-public:
+  public:
     virtual ~IMessageBox() = default;
     // Shows a modal box and returns the button chosen.
     virtual int Show(const std::string& text, const std::string& caption, unsigned style) = 0;

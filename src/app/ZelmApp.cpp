@@ -14,7 +14,8 @@ StartupResult CZelmApp::InitInstance(const std::vector<std::string>& args) {
     const std::string second = args.size() > 1 ? args[1] : std::string();
     const ModeChoice choice = ChooseMode(first);
 
-    if (choice.mode != Mode::PasswordChange && !CheckInstance(kAppIconId)) return {};
+    if (choice.mode != Mode::PasswordChange && !CheckInstance(kAppIconId))
+        return {};
     m_profile.SetRegistryKey(kRegistryCompany);
     DetectSystemAgent();
 
@@ -31,7 +32,8 @@ StartupResult CZelmApp::InitInstance(const std::vector<std::string>& args) {
             break;
     }
     WindowHandle owner = 0;
-    if (choice.owner == Owner::ForegroundWindow) owner = m_services.host.GetForegroundWindow();
+    if (choice.owner == Owner::ForegroundWindow)
+        owner = m_services.host.GetForegroundWindow();
     m_services.host.RunConfigDialog(owner);
     return {true, MainWindow::None};
 }
@@ -47,7 +49,8 @@ StartupResult CZelmApp::RunFullScreen() {
 }
 
 StartupResult CZelmApp::RunPreview(WindowHandle parent) {
-    if (GetProfileString(kConfigSection, FileNameKey(0), "").empty()) return {};
+    if (GetProfileString(kConfigSection, FileNameKey(0), "").empty())
+        return {};
     IAppHost& host = m_services.host;
     const bool created = host.CreatePreview(parent);
     host.StartPreviewTimer();
@@ -81,7 +84,8 @@ bool CZelmApp::DetectSystemAgent() {
         loader.Free(library);
         return detected;
     };
-    if (void* sage = loader.Load("Sage.dll"); sage && probe(sage) != 0) return true;
+    if (void* sage = loader.Load("Sage.dll"); sage && probe(sage) != 0)
+        return true;
     void* hotKeys = loader.Load("ScrHots.dll");
     return hotKeys && probe(hotKeys) != 0;
 }

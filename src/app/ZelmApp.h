@@ -14,16 +14,16 @@ namespace zelm {
 
 // Optional libraries, looked up by file and entry name at the moment of use.
 class ILibraryLoader {
-public:
+  public:
     virtual ~ILibraryLoader() = default;
-    virtual void* Load(const std::string& fileName) = 0;  // null when absent
+    virtual void* Load(const std::string& fileName) = 0;              // null when absent
     virtual void* Find(void* library, const std::string& entry) = 0;  // null when absent
     virtual void Free(void* library) = 0;
 };
 
 // The platform's own password-change dialog.
 class IPasswordChange {
-public:
+  public:
     virtual ~IPasswordChange() = default;
     enum class Availability { Ready, ProviderMissing, EntryMissing };
     virtual Availability Prepare() = 0;
@@ -33,7 +33,7 @@ public:
 
 // What the modes do with windows; the windows themselves belong to the platform.
 class IAppHost {
-public:
+  public:
     virtual ~IAppHost() = default;
     virtual WindowHandle GetForegroundWindow() = 0;  // 0 when there is none
     // Runs the configuration dialog modally; owner 0 means none.
@@ -50,7 +50,7 @@ public:
 enum class MainWindow { None, Saver, Preview };
 
 struct StartupResult {
-    bool result = false;                   // start-up's answer
+    bool result = false;                       // start-up's answer
     MainWindow mainWindow = MainWindow::None;  // the window the event loop runs for
 };
 
@@ -66,7 +66,7 @@ struct AppServices {
 inline constexpr int kAppIconId = 128;
 
 class CZelmApp : public CDetectInstance {
-public:
+  public:
     explicit CZelmApp(AppServices services);
 
     // Start-up, in order: the guard (skipped by password change), the registry key, the
@@ -93,7 +93,7 @@ public:
     // Probes the System Agent libraries; the answer is only informative.
     bool DetectSystemAgent();
 
-private:
+  private:
     StartupResult RunFullScreen();
     StartupResult RunPreview(WindowHandle parent);
     StartupResult RunPasswordChange(WindowHandle parent);

@@ -12,6 +12,7 @@
 int main(int argc, char** argv) {
     using namespace zelm;
     std::vector<std::string> args(argv + 1, argv + argc);
+    QtApplicationScope qt;
 
     RegFileStore store(DefaultSettingsFilePath());
     LinuxInstancePlatform instance;
@@ -22,7 +23,8 @@ int main(int argc, char** argv) {
 
     CZelmApp app({store, instance, messages, libraries, passwordChange, host});
     const StartupResult started = app.InitInstance(args);
-    if (host.ModeUnavailable()) return 2;
+    if (host.ModeUnavailable())
+        return 2;
     // The windows that keep an event loop running arrive with their modes; every mode that
     // runs today has finished by now.
     (void)started;

@@ -12,7 +12,7 @@ namespace zelm {
 inline constexpr char kCurrentUserRoot[] = "HKEY_CURRENT_USER";
 
 class CProfile {
-public:
+  public:
     CProfile(IRegistryStore& store, std::string appName);
 
     // Every later access goes to HKEY_CURRENT_USER\Software\<company>\<application name>.
@@ -31,7 +31,7 @@ public:
     IRegistryStore& Store() const { return m_store; }
     std::string SectionPath(const std::string& section) const;
 
-private:
+  private:
     IRegistryStore& m_store;
     std::string m_appName;
     std::string m_company;

@@ -8,12 +8,16 @@ namespace zelm {
 namespace {
 
 bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
     }
     return true;
 }
@@ -21,7 +25,8 @@ bool SameName(const std::string& a, const std::string& b) {
 std::string Quote(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
-        if (c == '\\' || c == '"') out += '\\';
+        if (c == '\\' || c == '"')
+            out += '\\';
         out += c;
     }
     out += '"';
@@ -33,7 +38,8 @@ std::string HexBytes(const std::string& bytes) {
     char buf[4];
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>(bytes[i]));
-        if (i) out += ',';
+        if (i)
+            out += ',';
         out += buf;
     }
     return out;
@@ -41,9 +47,11 @@ std::string HexBytes(const std::string& bytes) {
 
 // Text that the quoted form carries unchanged: one terminating NUL and no control characters.
 bool QuotableText(const std::string& bytes) {
-    if (bytes.empty() || bytes.back() != '\0') return false;
+    if (bytes.empty() || bytes.back() != '\0')
+        return false;
     for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x20 || bytes[i] == 0x7f) return false;
+        if (static_cast<unsigned char>(bytes[i]) < 0x20 || bytes[i] == 0x7f)
+            return false;
     }
     return true;
 }
@@ -54,27 +62,33 @@ std::string FormatValue(const RegValue& value) {
     }
     if (value.type == kRegDword && value.bytes.size() == 4) {
         std::uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(value.bytes[i]);
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(value.bytes[i]);
         char buf[24];
         std::snprintf(buf, sizeof buf, "dword:%08x", v);
         return buf;
     }
-    if (value.type == kRegBinary) return "hex:" + HexBytes(value.bytes);
+    if (value.type == kRegBinary)
+        return "hex:" + HexBytes(value.bytes);
     char prefix[24];
     std::snprintf(prefix, sizeof prefix, "hex(%x):", value.type);
     return prefix + HexBytes(value.bytes);
 }
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 // Reads a quoted string starting at text[pos] == '"'; pos ends after the closing quote.
 std::optional<std::string> ReadQuoted(const std::string& text, std::size_t& pos) {
-    if (pos >= text.size() || text[pos] != '"') return std::nullopt;
+    if (pos >= text.size() || text[pos] != '"')
+        return std::nullopt;
     std::string out;
     for (++pos; pos < text.size(); ++pos) {
         char c = text[pos];
@@ -83,7 +97,8 @@ std::optional<std::string> ReadQuoted(const std::string& text, std::size_t& pos)
             return out;
         }
         if (c == '\\') {
-            if (++pos >= text.size()) return std::nullopt;
+            if (++pos >= text.size())
+                return std::nullopt;
             c = text[pos];
         }
         out += c;
@@ -95,20 +110,25 @@ std::optional<std::string> ReadHexList(const std::string& text) {
     std::string out;
     std::size_t pos = 0;
     auto skipSpace = [&] {
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+            ++pos;
     };
     skipSpace();
-    if (pos == text.size()) return out;
+    if (pos == text.size())
+        return out;
     for (;;) {
         skipSpace();
         int hi = pos < text.size() ? HexDigit(text[pos]) : -1;
         int lo = pos + 1 < text.size() ? HexDigit(text[pos + 1]) : -1;
-        if (hi < 0 || lo < 0) return std::nullopt;
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
         out += static_cast<char>(hi * 16 + lo);
         pos += 2;
         skipSpace();
-        if (pos == text.size()) return out;
-        if (text[pos] != ',') return std::nullopt;
+        if (pos == text.size())
+            return out;
+        if (text[pos] != ',')
+            return std::nullopt;
         ++pos;
     }
 }
@@ -117,16 +137,19 @@ std::optional<RegValue> ParseValue(const std::string& text) {
     if (!text.empty() && text[0] == '"') {
         std::size_t pos = 0;
         auto s = ReadQuoted(text, pos);
-        if (!s || pos != text.size()) return std::nullopt;
+        if (!s || pos != text.size())
+            return std::nullopt;
         return RegValue::String(*s);
     }
     if (text.rfind("dword:", 0) == 0) {
         std::string digits = text.substr(6);
-        if (digits.empty() || digits.size() > 8) return std::nullopt;
+        if (digits.empty() || digits.size() > 8)
+            return std::nullopt;
         std::uint32_t v = 0;
         for (char c : digits) {
             int d = HexDigit(c);
-            if (d < 0) return std::nullopt;
+            if (d < 0)
+                return std::nullopt;
             v = v * 16 + static_cast<std::uint32_t>(d);
         }
         return RegValue::Dword(v);
@@ -137,11 +160,13 @@ std::optional<RegValue> ParseValue(const std::string& text) {
         colon = 3;
     } else if (text.rfind("hex(", 0) == 0) {
         std::size_t close = text.find("):", 4);
-        if (close == std::string::npos || close == 4 || close > 12) return std::nullopt;
+        if (close == std::string::npos || close == 4 || close > 12)
+            return std::nullopt;
         type = 0;
         for (std::size_t i = 4; i < close; ++i) {
             int d = HexDigit(text[i]);
-            if (d < 0) return std::nullopt;
+            if (d < 0)
+                return std::nullopt;
             type = type * 16 + static_cast<std::uint32_t>(d);
         }
         colon = close + 1;
@@ -149,18 +174,21 @@ std::optional<RegValue> ParseValue(const std::string& text) {
         return std::nullopt;
     }
     auto bytes = ReadHexList(text.substr(colon + 1));
-    if (!bytes) return std::nullopt;
+    if (!bytes)
+        return std::nullopt;
     return RegValue{type, *bytes};
 }
 
 std::string TrimRight(std::string s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
+        s.pop_back();
     return s;
 }
 
 std::string TrimLeft(const std::string& s) {
     std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
     return s.substr(i);
 }
 
@@ -182,7 +210,8 @@ void RegKey::Set(const std::string& name, const RegValue& value) {
 
 RegKey* RegDocument::FindKey(const std::string& keyPath) {
     for (auto& k : m_keys) {
-        if (SameName(k.Path(), keyPath)) return &k;
+        if (SameName(k.Path(), keyPath))
+            return &k;
     }
     return nullptr;
 }
@@ -196,10 +225,10 @@ const RegValue* RegDocument::Find(const std::string& keyPath, const std::string&
     return key ? key->Find(name) : nullptr;
 }
 
-void RegDocument::Set(const std::string& keyPath, const std::string& name,
-                      const RegValue& value) {
+void RegDocument::Set(const std::string& keyPath, const std::string& name, const RegValue& value) {
     RegKey* key = FindKey(keyPath);
-    if (!key) key = &m_keys.emplace_back(keyPath);
+    if (!key)
+        key = &m_keys.emplace_back(keyPath);
     key->Set(name, value);
 }
 
@@ -222,20 +251,23 @@ RegDocument::ParseResult RegDocument::Parse(const std::string& text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos)
+            end = text.size();
         std::string line = TrimRight(text.substr(pos, end - pos));
         pos = end + 1;
         // A hex list may go on over lines that end in a backslash.
         while (!line.empty() && line.back() == '\\' && line.find("=hex") != std::string::npos &&
                pos < text.size()) {
             end = text.find('\n', pos);
-            if (end == std::string::npos) end = text.size();
+            if (end == std::string::npos)
+                end = text.size();
             line.pop_back();
             line += TrimLeft(TrimRight(text.substr(pos, end - pos)));
             pos = end + 1;
         }
         line = TrimLeft(line);
-        if (line.empty() || line[0] == ';') continue;
+        if (line.empty() || line[0] == ';')
+            continue;
         if (!sawHeader && (line == "REGEDIT4" || line == "Windows Registry Editor Version 5.00")) {
             sawHeader = true;
             continue;
@@ -249,7 +281,8 @@ RegDocument::ParseResult RegDocument::Parse(const std::string& text) {
             }
             std::string path = line.substr(1, line.size() - 2);
             current = result.document.FindKey(path);
-            if (!current) current = &result.document.m_keys.emplace_back(path);
+            if (!current)
+                current = &result.document.m_keys.emplace_back(path);
             continue;
         }
         std::string name;

@@ -26,7 +26,7 @@ struct RegNamedValue {
 };
 
 class RegKey {
-public:
+  public:
     explicit RegKey(std::string path) : m_path(std::move(path)) {}
     const std::string& Path() const { return m_path; }
     // In the order they were first set.
@@ -35,14 +35,14 @@ public:
     const RegValue* Find(const std::string& name) const;
     void Set(const std::string& name, const RegValue& value);
 
-private:
+  private:
     std::string m_path;
     std::vector<RegNamedValue> m_values;
     std::unordered_map<std::string, std::size_t> m_index;  // folded name -> position
 };
 
 class RegDocument {
-public:
+  public:
     const RegValue* Find(const std::string& keyPath, const std::string& name) const;
     void Set(const std::string& keyPath, const std::string& name, const RegValue& value);
     const std::vector<RegKey>& Keys() const { return m_keys; }
@@ -53,7 +53,7 @@ public:
     // Reads what it can; lines it cannot read are counted and skipped, never fatal.
     static ParseResult Parse(const std::string& text);
 
-private:
+  private:
     RegKey* FindKey(const std::string& keyPath);
     const RegKey* FindKey(const std::string& keyPath) const;
 

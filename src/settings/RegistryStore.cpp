@@ -16,9 +16,11 @@ std::string JoinKeyPath(const std::string& root, const std::string& subKey) {
         std::size_t start = 0;
         while (start <= part.size()) {
             std::size_t end = part.find('\\', start);
-            if (end == std::string::npos) end = part.size();
+            if (end == std::string::npos)
+                end = part.size();
             if (end > start) {
-                if (!path.empty()) path += '\\';
+                if (!path.empty())
+                    path += '\\';
                 path.append(part, start, end - start);
             }
             start = end + 1;
@@ -32,7 +34,8 @@ std::string JoinKeyPath(const std::string& root, const std::string& subKey) {
 std::string FoldCase(const std::string& name) {
     std::string folded = name;
     for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     return folded;
 }

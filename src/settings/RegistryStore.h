@@ -34,7 +34,7 @@ enum RegStatus : long {
 };
 
 class IRegistryStore {
-public:
+  public:
     virtual ~IRegistryStore() = default;
 
     // keyPath is the full path, root included: "HKEY_CURRENT_USER\Software\RQZ\Zelm\Config".
@@ -59,13 +59,13 @@ std::string FoldCase(const std::string& name);
 
 // Holds a batch open for the length of a scope.
 class RegistryBatch {
-public:
+  public:
     explicit RegistryBatch(IRegistryStore& store) : m_store(store) { m_store.BeginBatch(); }
     ~RegistryBatch() { m_store.EndBatch(); }
     RegistryBatch(const RegistryBatch&) = delete;
     RegistryBatch& operator=(const RegistryBatch&) = delete;
 
-private:
+  private:
     IRegistryStore& m_store;
 };
 

@@ -2,7 +2,9 @@
 
 namespace zelm {
 
-std::string FileNameKey(int index) { return "FileName" + std::to_string(index); }
+std::string FileNameKey(int index) {
+    return "FileName" + std::to_string(index);
+}
 
 int ReadConfigInt(const CProfile& profile, const char* name, int readerDefault) {
     return static_cast<int>(
@@ -20,7 +22,8 @@ int RepairVolume(CProfile& profile, int readerDefault) {
 
 void RecordMonitors(CProfile& profile, int monitorCount) {
     RegistryBatch batch(profile.Store());
-    if (monitorCount < 2) profile.WriteProfileInt(kConfigSection, value::kMultiMonitors, 0);
+    if (monitorCount < 2)
+        profile.WriteProfileInt(kConfigSection, value::kMultiMonitors, 0);
     profile.WriteProfileInt(kConfigSection, value::kNumMonitors, monitorCount);
 }
 

@@ -12,11 +12,15 @@ void CUtilityClass::WriteRegistryString(const std::string& root, const std::stri
 long CUtilityClass::ReadRegistryString(const std::string& root, const std::string& subKey,
                                        const std::string& valueName, char* buffer,
                                        std::size_t bufferSize) {
-    if (buffer && bufferSize) std::memset(buffer, 0, bufferSize);
+    if (buffer && bufferSize)
+        std::memset(buffer, 0, bufferSize);
     auto value = m_store.GetValue(JoinKeyPath(root, subKey), valueName);
-    if (!value) return kRegFileNotFound;
-    if (value->bytes.size() > bufferSize) return kRegMoreData;
-    if (!value->bytes.empty()) std::memcpy(buffer, value->bytes.data(), value->bytes.size());
+    if (!value)
+        return kRegFileNotFound;
+    if (value->bytes.size() > bufferSize)
+        return kRegMoreData;
+    if (!value->bytes.empty())
+        std::memcpy(buffer, value->bytes.data(), value->bytes.size());
     return kRegOk;
 }
 

@@ -11,7 +11,7 @@
 namespace zelm {
 
 class CUtilityClass {
-public:
+  public:
     explicit CUtilityClass(IRegistryStore& store) : m_store(store) {}
     virtual ~CUtilityClass() = default;
 
@@ -30,7 +30,7 @@ public:
     std::optional<RegValue> ReadRegistryValue(const std::string& root, const std::string& subKey,
                                               const std::string& valueName);
 
-private:
+  private:
     IRegistryStore& m_store;
 };
 

@@ -1,6 +1,6 @@
 // The single-instance guard across real processes, and the real program's start-up.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -22,10 +22,11 @@ constexpr char kGuardName[] = "Zelm:400000:8:0:0";
 
 // A child process that takes the guard, reports on a pipe, and waits to be killed.
 class GuardHolder {
-public:
+  public:
     explicit GuardHolder(bool spawnGrandchild = false) {
         int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0) return;
+        if (pipe2(ready, O_CLOEXEC) != 0)
+            return;
         m_pid = fork();
         if (m_pid == 0) {
             close(ready[0]);
@@ -48,8 +49,10 @@ public:
                 }
                 _exit(0);
             }
-            if (write(ready[1], &answer, 1) != 1) _exit(1);
-            for (;;) pause();
+            if (write(ready[1], &answer, 1) != 1)
+                _exit(1);
+            for (;;)
+                pause();
         }
         close(ready[1]);
         std::string answer;
@@ -57,18 +60,21 @@ public:
         // One byte says the guard is held; a launcher then sends its child's pid and exits.
         for (ssize_t n; (n = read(ready[0], buf, spawnGrandchild ? sizeof buf : 1)) > 0;) {
             answer.append(buf, static_cast<std::size_t>(n));
-            if (!spawnGrandchild) break;
+            if (!spawnGrandchild)
+                break;
         }
         close(ready[0]);
         m_took = !answer.empty() && answer[0] == 'y';
         if (spawnGrandchild) {
-            if (answer.size() > 1) m_grandchild = std::atoi(answer.c_str() + 1);
+            if (answer.size() > 1)
+                m_grandchild = std::atoi(answer.c_str() + 1);
             waitpid(m_pid, nullptr, 0);
             m_pid = -1;
         }
     }
     ~GuardHolder() {
-        if (m_grandchild > 0) kill(m_grandchild, SIGKILL);
+        if (m_grandchild > 0)
+            kill(m_grandchild, SIGKILL);
         Kill();
     }
     void Kill() {
@@ -80,14 +86,14 @@ public:
     }
     bool Took() const { return m_took; }
 
-private:
+  private:
     pid_t m_pid = -1;
     pid_t m_grandchild = -1;
     bool m_took = false;
 };
 
 class Guard : public ::testing::Test {
-protected:
+  protected:
     Guard() {
         setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
         setenv("XDG_CONFIG_HOME", (config / "").c_str(), 1);
@@ -102,7 +108,8 @@ protected:
                              std::map<std::string, std::string> extraEnv = {}) {
         args.insert(args.begin(), ZELM_BINARY);
         auto env = Env();
-        for (auto& [k, v] : extraEnv) env[k] = v;
+        for (auto& [k, v] : extraEnv)
+            env[k] = v;
         return RunProcess(args, env);
     }
     TempDir runtime;

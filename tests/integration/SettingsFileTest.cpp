@@ -39,7 +39,7 @@ int InChild(Body body) {
 }
 
 class SettingsFile : public ::testing::Test {
-protected:
+  protected:
     std::string Path() const { return dir / "RQZ/user.reg"; }
     TempDir dir;
 };
@@ -61,19 +61,21 @@ TEST_F(SettingsFile, TypesCaseAndEmptyValuesSurviveANewProcess) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);  // the file holds credentials
 
     EXPECT_EQ(0, InChild([&] {
-        RegFileStore store(Path());
-        CProfile profile(store, kAppName);
-        profile.SetRegistryKey(kRegistryCompany);
-        bool ok = profile.GetProfileInt(kConfigSection, "Numfiles", 1) == 2 &&
-                  ReadConfigInt(profile, "VOLUME", 5) == -1 &&
-                  profile.GetProfileString(kConfigSection, "filename0", "") ==
-                      "/media/clip \"one\".mp4" &&
-                  profile.GetProfileString(kConfigSection, "FileName1", "missing").empty() &&
-                  profile.GetProfileString(kConfigSection, "FileName2", "missing") == "missing" &&
-                  store.GetValue("hkey_current_user\\software\\rqz\\proxy", "proxypassword") ==
-                      RegValue::Binary(std::string("\0\x01\xff", 3));
-        _exit(ok ? 0 : 1);
-    }));
+                  RegFileStore store(Path());
+                  CProfile profile(store, kAppName);
+                  profile.SetRegistryKey(kRegistryCompany);
+                  bool ok =
+                      profile.GetProfileInt(kConfigSection, "Numfiles", 1) == 2 &&
+                      ReadConfigInt(profile, "VOLUME", 5) == -1 &&
+                      profile.GetProfileString(kConfigSection, "filename0", "") ==
+                          "/media/clip \"one\".mp4" &&
+                      profile.GetProfileString(kConfigSection, "FileName1", "missing").empty() &&
+                      profile.GetProfileString(kConfigSection, "FileName2", "missing") ==
+                          "missing" &&
+                      store.GetValue("hkey_current_user\\software\\rqz\\proxy", "proxypassword") ==
+                          RegValue::Binary(std::string("\0\x01\xff", 3));
+                  _exit(ok ? 0 : 1);
+              }));
     const std::string text = ReadFile(Path());
     EXPECT_NE(text.find("\"NumFiles\"=dword:00000002"), std::string::npos) << text;
     EXPECT_NE(text.find("\"Volume\"=dword:ffffffff"), std::string::npos) << text;
@@ -87,9 +89,9 @@ TEST_F(SettingsFile, AWriteInOneProcessIsTheNextReadInAnother) {
     for (int i = 0; i < 100; ++i) {
         const int value = 1000 + i;
         ASSERT_EQ(0, InChild([&] {
-            RegFileStore writer(Path());
-            _exit(writer.SetValue(kKey, "Volume", RegValue::Dword(value)) ? 0 : 1);
-        }));
+                      RegFileStore writer(Path());
+                      _exit(writer.SetValue(kKey, "Volume", RegValue::Dword(value)) ? 0 : 1);
+                  }));
         ASSERT_EQ(reader.GetValue(kKey, "volume"), RegValue::Dword(value));
     }
 }
@@ -100,15 +102,18 @@ TEST_F(SettingsFile, TwoProcessesWritingAtOnceLoseNothing) {
         return [&, prefix] {
             RegFileStore store(Path());
             for (int i = 0; i < kEach; ++i) {
-                if (!store.SetValue(kKey, prefix + std::to_string(i), RegValue::Dword(i))) _exit(1);
+                if (!store.SetValue(kKey, prefix + std::to_string(i), RegValue::Dword(i)))
+                    _exit(1);
             }
             _exit(0);
         };
     };
     pid_t a = fork();
-    if (a == 0) writer("A")();
+    if (a == 0)
+        writer("A")();
     pid_t b = fork();
-    if (b == 0) writer("B")();
+    if (b == 0)
+        writer("B")();
     int sa = 0, sb = 0;
     waitpid(a, &sa, 0);
     waitpid(b, &sb, 0);
@@ -150,7 +155,8 @@ TEST_F(SettingsFile, AWriterKilledAtAnyMomentLeavesAWholeFile) {
                 }
                 if (ok) {
                     std::string line = name + " " + std::to_string(n) + "\n";
-                    if (write(report[1], line.data(), line.size()) < 0) _exit(1);
+                    if (write(report[1], line.data(), line.size()) < 0)
+                        _exit(1);
                 }
             }
         }
@@ -160,12 +166,14 @@ TEST_F(SettingsFile, AWriterKilledAtAnyMomentLeavesAWholeFile) {
         waitpid(pid, nullptr, 0);
         std::string reports;
         char buf[4096];
-        for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;) reports.append(buf, n);
+        for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;)
+            reports.append(buf, n);
         close(report[0]);
         std::istringstream lines(reports);
         std::string name;
         std::uint32_t value;
-        while (lines >> name >> value) confirmed[name] = value;
+        while (lines >> name >> value)
+            confirmed[name] = value;
 
         auto parsed = RegDocument::Parse(ReadFile(Path()));
         ASSERT_EQ(parsed.unreadableLines, 0u) << "round " << round;
@@ -174,10 +182,10 @@ TEST_F(SettingsFile, AWriterKilledAtAnyMomentLeavesAWholeFile) {
             ASSERT_NE(stored, nullptr) << confirmedName;
             // A later write of the same name may have landed without being reported yet.
             auto bytes = stored->bytes;
-            std::uint32_t v = static_cast<unsigned char>(bytes[0]) |
-                              static_cast<unsigned char>(bytes[1]) << 8 |
-                              static_cast<unsigned char>(bytes[2]) << 16 |
-                              static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[3])) << 24;
+            std::uint32_t v =
+                static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8 |
+                static_cast<unsigned char>(bytes[2]) << 16 |
+                static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[3])) << 24;
             ASSERT_GE(v, confirmedValue) << confirmedName;
         }
     }
@@ -208,7 +216,8 @@ TEST_F(SettingsFile, ADamagedFileKeepsWhatCanBeReadAndABackup) {
     close(errPipe[1]);
     std::string err;
     char buf[1024];
-    for (ssize_t n; (n = read(errPipe[0], buf, sizeof buf)) > 0;) err.append(buf, n);
+    for (ssize_t n; (n = read(errPipe[0], buf, sizeof buf)) > 0;)
+        err.append(buf, n);
     close(errPipe[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -232,7 +241,8 @@ int Unprivileged(Body body) {
     return InChild([&] {
         if (geteuid() == 0) {
             const passwd* nobody = getpwnam("nobody");
-            if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
+            if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+                _exit(3);
         }
         body();
     });
@@ -240,35 +250,37 @@ int Unprivileged(Body body) {
 
 TEST_F(SettingsFile, UnwritableFolderFailsWritesSilentlyAndReadsStayTrue) {
     mkdir((dir / "RQZ").c_str(), 0755);
-    WriteFile(Path(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n"
-                      "\"Volume\"=dword:00000064\n");
+    WriteFile(Path(),
+              "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n"
+              "\"Volume\"=dword:00000064\n");
     chmod(Path().c_str(), 0444);
     chmod((dir / "RQZ").c_str(), 0555);
     chmod(dir.Path().c_str(), 0555);
 
     EXPECT_EQ(0, Unprivileged([&] {
-        RegFileStore store(Path());
-        CProfile profile(store, kAppName);
-        profile.SetRegistryKey(kRegistryCompany);
-        bool ok = !profile.WriteProfileInt(kConfigSection, "Volume", 7000);
-        // The failed write is not remembered: the reader sees the file, and missing values
-        // give the reader's default.
-        ok = ok && profile.GetProfileInt(kConfigSection, "Volume", 5000) == 100;
-        ok = ok && !profile.WriteProfileString(kConfigSection, "FileName0", "/x.mp4");
-        ok = ok && profile.GetProfileString(kConfigSection, "FileName0", "") == "";
-        ok = ok && RepairVolume(profile, PlayerDefaults::kVolume) == 100;
-        _exit(ok ? 0 : 1);
-    }));
+                  RegFileStore store(Path());
+                  CProfile profile(store, kAppName);
+                  profile.SetRegistryKey(kRegistryCompany);
+                  bool ok = !profile.WriteProfileInt(kConfigSection, "Volume", 7000);
+                  // The failed write is not remembered: the reader sees the file, and missing
+                  // values give the reader's default.
+                  ok = ok && profile.GetProfileInt(kConfigSection, "Volume", 5000) == 100;
+                  ok = ok && !profile.WriteProfileString(kConfigSection, "FileName0", "/x.mp4");
+                  ok = ok && profile.GetProfileString(kConfigSection, "FileName0", "") == "";
+                  ok = ok && RepairVolume(profile, PlayerDefaults::kVolume) == 100;
+                  _exit(ok ? 0 : 1);
+              }));
 
     // A folder that cannot even be made: no file at all, so every read is a default.
     EXPECT_EQ(0, Unprivileged([&] {
-        RegFileStore store(dir / "RQZ/sub/user.reg");
-        CProfile profile(store, kAppName);
-        profile.SetRegistryKey(kRegistryCompany);
-        bool ok = !profile.WriteProfileInt(kConfigSection, "Volume", 7001);
-        ok = ok && RepairVolume(profile, PlayerDefaults::kVolume) == PlayerDefaults::kVolume;
-        _exit(ok ? 0 : 1);
-    }));
+                  RegFileStore store(dir / "RQZ/sub/user.reg");
+                  CProfile profile(store, kAppName);
+                  profile.SetRegistryKey(kRegistryCompany);
+                  bool ok = !profile.WriteProfileInt(kConfigSection, "Volume", 7001);
+                  ok = ok &&
+                       RepairVolume(profile, PlayerDefaults::kVolume) == PlayerDefaults::kVolume;
+                  _exit(ok ? 0 : 1);
+              }));
 }
 
 TEST_F(SettingsFile, PathFollowsXdgConfigHome) {

@@ -10,16 +10,18 @@
 namespace zelm::test {
 
 class FakeRegistryStore : public IRegistryStore {
-public:
+  public:
     std::optional<RegValue> GetValue(const std::string& keyPath, const std::string& name) override {
         ++reads;
-        if (const RegValue* v = document.Find(keyPath, name)) return *v;
+        if (const RegValue* v = document.Find(keyPath, name))
+            return *v;
         return std::nullopt;
     }
     bool SetValue(const std::string& keyPath, const std::string& name,
                   const RegValue& value) override {
         writes.push_back(name);
-        if (failWrites) return false;
+        if (failWrites)
+            return false;
         document.Set(keyPath, name, value);
         return true;
     }

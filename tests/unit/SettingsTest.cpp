@@ -14,7 +14,7 @@ using test::FakeRegistryStore;
 using test::kConfigPath;
 
 class Settings : public ::testing::Test {
-protected:
+  protected:
     Settings() { profile.SetRegistryKey(kRegistryCompany); }
     int Dword(const char* name) { return ReadConfigInt(profile, name, -12345); }
 
@@ -108,14 +108,20 @@ TEST_F(Settings, VolumeRepair) {
         bool writesBack;
     };
     const Case cases[] = {
-        {7001, 5000, 1000, true},  {-1, 5000, 1000, true},   {-1, 1000, 1000, true},
-        {0, 5000, 0, false},       {7000, 1000, 7000, false}, {3000, 5000, 3000, false},
-        {std::nullopt, 5000, 5000, false}, {std::nullopt, 1000, 1000, false},
+        {7001, 5000, 1000, true},
+        {-1, 5000, 1000, true},
+        {-1, 1000, 1000, true},
+        {0, 5000, 0, false},
+        {7000, 1000, 7000, false},
+        {3000, 5000, 3000, false},
+        {std::nullopt, 5000, 5000, false},
+        {std::nullopt, 1000, 1000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? *c.stored : 99999);
         store = FakeRegistryStore();
-        if (c.stored) store.document.Set(kConfigPath, "Volume", RegValue::Dword(*c.stored));
+        if (c.stored)
+            store.document.Set(kConfigPath, "Volume", RegValue::Dword(*c.stored));
         EXPECT_EQ(RepairVolume(profile, c.readerDefault), c.expected);
         EXPECT_EQ(store.writes.size(), c.writesBack ? 1u : 0u);
         if (c.writesBack) {
@@ -136,7 +142,7 @@ TEST_F(Settings, MonitorRecord) {
 }
 
 class Utility : public ::testing::Test {
-protected:
+  protected:
     long Read(const char* name, std::size_t size) {
         buffer.assign(size, 'x');
         return utility.ReadRegistryString(kCurrentUserRoot, "Software\\RQZ\\Proxy\\", name,
@@ -144,7 +150,8 @@ protected:
     }
     bool AllZero() const {
         for (char c : buffer) {
-            if (c) return false;
+            if (c)
+                return false;
         }
         return true;
     }

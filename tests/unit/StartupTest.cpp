@@ -49,8 +49,12 @@ struct FakeMessages : IMessageBox {
     Log& log;
 };
 
-int DetectedAgent() { return 1; }
-int NoAgent() { return 0; }
+int DetectedAgent() {
+    return 1;
+}
+int NoAgent() {
+    return 0;
+}
 
 struct FakeLibraries : ILibraryLoader {
     explicit FakeLibraries(Log& sink) : log(sink) {}
@@ -65,7 +69,8 @@ struct FakeLibraries : ILibraryLoader {
     }
     void Free(void* library) override {
         for (auto& [name, fn] : libraries) {
-            if (&fn == library) log.push_back("Free " + name);
+            if (&fn == library)
+                log.push_back("Free " + name);
         }
     }
     Log& log;
@@ -110,7 +115,7 @@ struct FakeHost : IAppHost {
 };
 
 class Startup : public ::testing::Test {
-protected:
+  protected:
     StartupResult Run(std::vector<std::string> args) {
         CZelmApp app({store, instance, messages, libraries, passwordChange, host});
         StartupResult result = app.InitInstance(args);
@@ -122,10 +127,12 @@ protected:
         Log out;
         for (const auto& entry : log) {
             bool guardOrProbe = false;
-            for (const char* prefix : {"Load ", "Free ", "CreateNamedMutex", "RegisterWindowClass"}) {
+            for (const char* prefix :
+                 {"Load ", "Free ", "CreateNamedMutex", "RegisterWindowClass"}) {
                 guardOrProbe = guardOrProbe || entry.rfind(prefix, 0) == 0;
             }
-            if (!guardOrProbe) out.push_back(entry);
+            if (!guardOrProbe)
+                out.push_back(entry);
         }
         return out;
     }
@@ -194,8 +201,8 @@ TEST_F(Startup, FullScreenStartsPlaybackOnlyWhenTheWindowExists) {
     StartupResult result = Run({"/s"});
     EXPECT_TRUE(result.result);
     EXPECT_EQ(result.mainWindow, MainWindow::Saver);
-    EXPECT_EQ(ModeCalls(), (Log{"LoadIcon 128", "CreateSaverWindow", "StartSaver",
-                                "StartSaverTimer"}));
+    EXPECT_EQ(ModeCalls(),
+              (Log{"LoadIcon 128", "CreateSaverWindow", "StartSaver", "StartSaverTimer"}));
 
     log.clear();
     host.createSucceeds = false;
@@ -287,7 +294,8 @@ TEST_F(Startup, GuardFailurePaths) {
     log.clear();
     StartupResult result = Run({"/s"});
     EXPECT_FALSE(result.result);
-    EXPECT_EQ(ModeCalls(), (Log{"LoadIcon 128", "MessageBox Failed to register window class! | Zelm | 16"}));
+    EXPECT_EQ(ModeCalls(),
+              (Log{"LoadIcon 128", "MessageBox Failed to register window class! | Zelm | 16"}));
     EXPECT_EQ(mutexHandle, 3u);  // held until the process ends
 }
 

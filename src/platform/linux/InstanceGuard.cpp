@@ -17,11 +17,13 @@ std::uintptr_t LinuxInstancePlatform::LoadIcon(int iconId) {
 }
 
 std::string RuntimeDirectory() {
-    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && dir[0] == '/') return dir;
+    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && dir[0] == '/')
+        return dir;
     const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/zelm-" +
-                         std::to_string(getuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    std::string folder =
+        std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/zelm-" + std::to_string(getuid());
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
     // Someone else may have made it first: it must be our own, private, and not a link.
     struct stat st {};
     if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
@@ -33,17 +35,21 @@ std::string RuntimeDirectory() {
 
 IInstancePlatform::NamedMutex LinuxInstancePlatform::CreateNamedMutex(const std::string& name) {
     const std::string folder = RuntimeDirectory();
-    if (folder.empty()) return {};
+    if (folder.empty())
+        return {};
     const std::string path = folder + "/" + name;
     // Close-on-exec, so that a browser or terminal started from here never holds the guard.
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return {};
+    if (fd < 0)
+        return {};
     int rc;
     do {
         rc = flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
-    if (rc == 0) return {static_cast<std::uintptr_t>(fd) + 1, false};
-    if (errno == EWOULDBLOCK) return {static_cast<std::uintptr_t>(fd) + 1, true};
+    if (rc == 0)
+        return {static_cast<std::uintptr_t>(fd) + 1, false};
+    if (errno == EWOULDBLOCK)
+        return {static_cast<std::uintptr_t>(fd) + 1, true};
     close(fd);
     return {};
 }

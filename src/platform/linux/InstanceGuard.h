@@ -9,7 +9,7 @@
 namespace zelm {
 
 class LinuxInstancePlatform : public IInstancePlatform {
-public:
+  public:
     // There are no module handles here; these stand in so that every instance of the program
     // computes the same name: "Zelm:400000:8:0:0".
     static constexpr std::uintptr_t kModuleInstance = 0x400000;

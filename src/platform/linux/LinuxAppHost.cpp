@@ -11,7 +11,9 @@ void LinuxAppHost::ReportUnavailable(const char* what) {
     m_modeUnavailable = true;
 }
 
-WindowHandle LinuxAppHost::GetForegroundWindow() { return ActiveX11Window(); }
+WindowHandle LinuxAppHost::GetForegroundWindow() {
+    return ActiveX11Window();
+}
 
 void LinuxAppHost::RunConfigDialog(WindowHandle) {
     ReportUnavailable("the configuration dialog (/c)");

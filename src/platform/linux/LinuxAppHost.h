@@ -6,7 +6,7 @@
 namespace zelm {
 
 class LinuxAppHost : public IAppHost {
-public:
+  public:
     WindowHandle GetForegroundWindow() override;
     void RunConfigDialog(WindowHandle owner) override;
     bool CreateSaverWindow() override;
@@ -18,7 +18,7 @@ public:
     // True when the chosen mode could not run because this build lacks its window.
     bool ModeUnavailable() const { return m_modeUnavailable; }
 
-private:
+  private:
     void ReportUnavailable(const char* what);
     bool m_modeUnavailable = false;
 };

@@ -10,7 +10,7 @@
 namespace zelm {
 
 class DlLibraryLoader : public ILibraryLoader {
-public:
+  public:
     void* Load(const std::string& fileName) override;
     void* Find(void* library, const std::string& entry) override;
     void Free(void* library) override;
@@ -18,11 +18,11 @@ public:
 
 // The system's password-change program, passwd, in a terminal window.
 class TerminalPasswordChange : public IPasswordChange {
-public:
+  public:
     Availability Prepare() override;
     void Run(WindowHandle parent) override;
 
-private:
+  private:
     std::string m_terminal;
     std::string m_passwd;
 };

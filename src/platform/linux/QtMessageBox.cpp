@@ -9,18 +9,30 @@
 
 namespace zelm {
 
+namespace {
+std::unique_ptr<QApplication>& ApplicationHolder() {
+    static std::unique_ptr<QApplication> app;
+    return app;
+}
+}  // namespace
+
 bool EnsureQtApplication() {
-    if (QApplication::instance()) return true;
+    if (QApplication::instance())
+        return true;
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!(display && *display) && !(wayland && *wayland)) return false;
+    if (!(display && *display) && !(wayland && *wayland))
+        return false;
     static int argc = 1;
     static char name[] = "zelm";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app;
-    app = std::make_unique<QApplication>(argc, argv);
+    ApplicationHolder() = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName("Zelm");
     return true;
+}
+
+QtApplicationScope::~QtApplicationScope() {
+    ApplicationHolder().reset();
 }
 
 int QtMessageBox::Show(const std::string& text, const std::string& caption, unsigned style) {
@@ -33,11 +45,20 @@ int QtMessageBox::Show(const std::string& text, const std::string& caption, unsi
     box.setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
     box.setText(QString::fromLocal8Bit(text.c_str()));
     switch (style & kMbIconMask) {
-        case kMbIconHand: box.setIcon(QMessageBox::Critical); break;
-        case kMbIconQuestion: box.setIcon(QMessageBox::Question); break;
-        case kMbIconExclamation: box.setIcon(QMessageBox::Warning); break;
-        case kMbIconAsterisk: box.setIcon(QMessageBox::Information); break;
-        default: break;
+        case kMbIconHand:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case kMbIconQuestion:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case kMbIconExclamation:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case kMbIconAsterisk:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            break;
     }
     switch (buttons) {
         case kMbOkCancel:
@@ -54,10 +75,14 @@ int QtMessageBox::Show(const std::string& text, const std::string& caption, unsi
             break;
     }
     switch (box.exec()) {
-        case QMessageBox::Ok: return kIdOk;
-        case QMessageBox::Yes: return kIdYes;
-        case QMessageBox::No: return kIdNo;
-        default: return kIdCancel;
+        case QMessageBox::Ok:
+            return kIdOk;
+        case QMessageBox::Yes:
+            return kIdYes;
+        case QMessageBox::No:
+            return kIdNo;
+        default:
+            return kIdCancel;
     }
 }
 

@@ -9,8 +9,18 @@ namespace zelm {
 // windows on.
 bool EnsureQtApplication();
 
+// Ends the QApplication, if one was made, while the process is still whole: Qt must not be
+// torn down by exit handlers after the objects it refers to are gone.
+class QtApplicationScope {
+  public:
+    QtApplicationScope() = default;
+    ~QtApplicationScope();
+    QtApplicationScope(const QtApplicationScope&) = delete;
+    QtApplicationScope& operator=(const QtApplicationScope&) = delete;
+};
+
 class QtMessageBox : public IMessageBox {
-public:
+  public:
     int Show(const std::string& text, const std::string& caption, unsigned style) override;
 };
 

@@ -19,7 +19,8 @@ bool MakeParentFolders(const std::string& path) {
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
         std::string folder = path.substr(0, slash);
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
     }
     return true;
 }
@@ -29,9 +30,11 @@ bool ReadAll(int fd, std::string& out) {
     char buf[65536];
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
-        if (n == 0) return true;
+        if (n == 0)
+            return true;
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         out.append(buf, static_cast<std::size_t>(n));
@@ -43,7 +46,8 @@ bool WriteAll(int fd, const std::string& data) {
     while (done < data.size()) {
         ssize_t n = write(fd, data.data() + done, data.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         done += static_cast<std::size_t>(n);
@@ -56,7 +60,8 @@ bool WriteAll(int fd, const std::string& data) {
 bool ReplaceFile(const std::string& path, const std::string& data, mode_t mode) {
     const std::string temp = path + ".tmp";
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, data) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok && rename(temp.c_str(), path.c_str()) == 0) {
@@ -87,12 +92,14 @@ void RegFileStore::RefreshIfChanged() {
         return FileIdentity{s.st_dev, s.st_ino, s.st_size,
                             s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec};
     };
-    if (m_cacheValid && identityOf(st) == m_cacheIdentity) return;
+    if (m_cacheValid && identityOf(st) == m_cacheIdentity)
+        return;
 
     int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
     std::string text;
     if (fd < 0 || fstat(fd, &st) != 0 || !ReadAll(fd, text)) {
-        if (fd >= 0) close(fd);
+        if (fd >= 0)
+            close(fd);
         m_cache = RegDocument();  // an unreadable file reads as empty: every reader's default
         m_cacheValid = false;
         return;
@@ -112,7 +119,8 @@ std::optional<RegValue> RegFileStore::GetValue(const std::string& keyPath,
         }
     }
     RefreshIfChanged();
-    if (const RegValue* value = m_cache.Find(keyPath, name)) return *value;
+    if (const RegValue* value = m_cache.Find(keyPath, name))
+        return *value;
     return std::nullopt;
 }
 
@@ -123,12 +131,14 @@ bool RegFileStore::SetValue(const std::string& keyPath, const std::string& name,
 }
 
 bool RegFileStore::EndBatch() {
-    if (m_batchDepth > 0 && --m_batchDepth > 0) return true;
+    if (m_batchDepth > 0 && --m_batchDepth > 0)
+        return true;
     return Commit();
 }
 
 bool RegFileStore::Commit() {
-    if (m_pending.empty()) return true;
+    if (m_pending.empty())
+        return true;
     bool ok = false;
     int lockFd = -1;
     if (MakeParentFolders(m_path)) {
@@ -149,14 +159,16 @@ bool RegFileStore::Commit() {
             int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd >= 0) {
                 struct stat st {};
-                if (fstat(fd, &st) == 0) mode = st.st_mode & 07777;
+                if (fstat(fd, &st) == 0)
+                    mode = st.st_mode & 07777;
                 readable = ReadAll(fd, original);
                 close(fd);
             } else {
                 readable = errno == ENOENT;
             }
             // A file that exists but cannot be read is never overwritten.
-            if (readable) ok = WriteLocked(original, mode);
+            if (readable)
+                ok = WriteLocked(original, mode);
         }
         close(lockFd);  // also releases the lock
     }
@@ -169,14 +181,17 @@ bool RegFileStore::Commit() {
 bool RegFileStore::WriteLocked(const std::string& original, mode_t mode) {
     auto parsed = RegDocument::Parse(original);
     // A file with lines we cannot read is rewritten only once a copy of it is safe.
-    if (parsed.unreadableLines > 0 && !KeepBackup(original, parsed.unreadableLines)) return false;
-    for (const auto& write : m_pending) parsed.document.Set(write.keyPath, write.name, write.value);
+    if (parsed.unreadableLines > 0 && !KeepBackup(original, parsed.unreadableLines))
+        return false;
+    for (const auto& write : m_pending)
+        parsed.document.Set(write.keyPath, write.name, write.value);
     return ReplaceFile(m_path, parsed.document.Format(), mode);
 }
 
 bool RegFileStore::KeepBackup(const std::string& original, std::size_t unreadableLines) {
     const std::string backup = m_path + ".bak";
-    if (!ReplaceFile(backup, original, 0600)) return false;
+    if (!ReplaceFile(backup, original, 0600))
+        return false;
     if (!m_warnedDamage) {
         m_warnedDamage = true;
         std::fprintf(stderr,
@@ -188,8 +203,10 @@ bool RegFileStore::KeepBackup(const std::string& original, std::size_t unreadabl
 }
 
 std::string HomeDirectory() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
     return "/";
 }
 

@@ -15,7 +15,7 @@
 namespace zelm {
 
 class RegFileStore : public IRegistryStore {
-public:
+  public:
     explicit RegFileStore(std::string filePath);
 
     std::optional<RegValue> GetValue(const std::string& keyPath, const std::string& name) override;
@@ -26,7 +26,7 @@ public:
 
     const std::string& Path() const { return m_path; }
 
-private:
+  private:
     struct FileIdentity {
         dev_t dev = 0;
         ino_t ino = 0;

@@ -10,7 +10,7 @@ namespace zelm::test {
 
 // A fresh folder under the temporary folder, removed with its content at destruction.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -18,7 +18,7 @@ public:
     const std::string& Path() const { return m_path; }
     std::string operator/(const std::string& name) const { return m_path + "/" + name; }
 
-private:
+  private:
     std::string m_path;
 };
 
@@ -33,16 +33,33 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& env, int timeoutSeconds = 30);
 
+// A process left running while the test drives it; killed at destruction if still running.
+class BackgroundProcess {
+  public:
+    BackgroundProcess(const std::vector<std::string>& argv,
+                      const std::map<std::string, std::string>& env);
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+    // The exit status once it has ended within timeoutSeconds; -1 for a signal, -2 for a
+    // process still running (which is then killed).
+    int Wait(int timeoutSeconds);
+    int Pid() const { return m_pid; }
+
+  private:
+    int m_pid = -1;
+};
+
 // A private X server (Xvfb) for the length of a test; Display() is empty when it could not start.
 class XvfbServer {
-public:
+  public:
     explicit XvfbServer(std::vector<std::string> extraArgs = {"-screen", "0", "640x480x24"});
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
     const std::string& Display() const { return m_display; }
 
-private:
+  private:
     int m_pid = -1;
     std::string m_display;
 };
