@@ -1,0 +1,46 @@
+// What playback asks of the window that hosts it and of the platform around it.
+#pragma once
+
+#include "app/CommandLine.h"
+
+namespace zelm {
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+class IPlaybackHost {
+  public:
+    virtual ~IPlaybackHost() = default;
+    virtual WindowHandle OwnWindow() = 0;
+    // Tells the platform whether a screen saver runs; returns the previous state.
+    virtual bool SetScreenSaverRunning(bool running) = 0;
+    virtual Point GetCursorPos() = 0;
+    virtual void SetCursorPos(Point position) = 0;
+    // The primary screen's size.
+    virtual int ScreenWidth() = 0;
+    virtual int ScreenHeight() = 0;
+    // The window's timer, close request and the end of the process's event loop.
+    virtual void StartTimer() = 0;
+    virtual void StopTimer() = 0;
+    virtual void RequestClose() = 0;
+    virtual void PostQuitMessage(int exitCode) = 0;
+};
+
+// The C library's generator: seeded with the time in seconds, numbers from 0 to RAND_MAX.
+class IRandom {
+  public:
+    virtual ~IRandom() = default;
+    virtual void SeedWithTime() = 0;
+    virtual int Rand() = 0;
+};
+
+class CLibraryRandom : public IRandom {
+  public:
+    void SeedWithTime() override;
+    int Rand() override;
+};
+
+}  // namespace zelm

@@ -1,0 +1,61 @@
+#include "player/PreviewPlayback.h"
+
+#include "player/Playlist.h"
+#include "player/SaverPlayback.h"
+#include "settings/Settings.h"
+
+namespace zelm {
+
+void CPreviewPlayback::StartPreviewFile(const Rect& rect) {
+    if (m_bOpened)
+        return;
+    m_services.random.SeedWithTime();
+    LoadVolume();
+    m_bRandom = ReadConfigInt(m_services.profile, value::kRandom, PlayerDefaults::kRandom);
+    const int numFiles =
+        ReadConfigInt(m_services.profile, value::kNumFilesPreview, PlayerDefaults::kNumFiles);
+    const std::string path =
+        ChoosePreviewEntry(m_services.profile, m_services.random, numFiles, m_bRandom);
+    if (!BuildGraph(path)) {
+        ReleaseGraph();
+        m_services.host.PostQuitMessage(0);
+        return;
+    }
+    // The parent's client rectangle starts at 0, 0: right and bottom are its size.
+    m_pVideoWindow->put_Owner(m_services.host.OwnWindow());
+    m_pVideoWindow->SetWindowPosition(rect.left, rect.top, rect.right, rect.bottom);
+    m_pVideoWindow->put_WindowStyle(kPreviewVideoStyle);
+    m_pBasicAudio->put_Volume(m_lVolume);
+    m_pMediaControl->Run();
+    m_bPlaying = true;
+    m_bOpened = true;
+}
+
+void CPreviewPlayback::EndPreviewPlayback() {
+    m_bPlaying = false;
+    if (m_pMediaControl)
+        m_pMediaControl->Stop();
+    if (m_pVideoWindow) {
+        m_pVideoWindow->put_Visible(false);
+        m_pVideoWindow->put_Owner(0);
+    }
+    ReleaseGraph();
+    m_bOpened = false;
+}
+
+void CPreviewPlayback::OnTimer(int id) {
+    if (id == kPlaybackTimerId && m_bOpened) {
+        if (!m_bPlaying || !FileHasEnded())
+            return;
+        const int numFiles =
+            ReadConfigInt(m_services.profile, value::kNumFilesPreview, PlayerDefaults::kNumFiles);
+        if (numFiles <= 1) {
+            m_pMediaPosition->put_CurrentPosition(0.0);
+            return;
+        }
+        EndPreviewPlayback();
+    }
+    StartPreviewFile(m_rcPreview);
+}
+
+}  // namespace zelm

@@ -1,0 +1,18 @@
+// The preview's playback: one file at a time filling the preview rectangle, no placement
+// options, no input and no pointer handling.
+#pragma once
+
+#include "player/SharedFunctions.h"
+
+namespace zelm {
+
+class CPreviewPlayback : public CSharedFunctions {
+  public:
+    explicit CPreviewPlayback(PlaybackServices services) : CSharedFunctions(services) {}
+
+    void StartPreviewFile(const Rect& rect);
+    void EndPreviewPlayback();
+    void OnTimer(int id);
+};
+
+}  // namespace zelm

@@ -1,0 +1,93 @@
+#include "player/SaverPlayback.h"
+
+#include "player/Playlist.h"
+#include "settings/Settings.h"
+
+namespace zelm {
+
+void CSaverPlayback::StartSaver() {
+    IPlaybackHost& host = m_services.host;
+    CProfile& profile = m_services.profile;
+    m_bPrevSaverRunning = host.SetScreenSaverRunning(true);
+    m_ptSavedCursor = host.GetCursorPos();
+    InitMotion();
+
+    m_nNumFiles = ReadConfigInt(profile, value::kNumFiles, PlayerDefaults::kNumFiles);
+    m_nPasswordDelay =
+        ReadConfigInt(profile, value::kPasswordDelay, PlayerDefaults::kPasswordDelay);
+    m_nMouseSensitivity =
+        ReadConfigInt(profile, value::kMouseSensitivity, PlayerDefaults::kMouseSensitivity);
+    m_bRandom = ReadConfigInt(profile, value::kRandom, PlayerDefaults::kRandom);
+    m_bMaintainAspect =
+        ReadConfigInt(profile, value::kMaintainAspect, PlayerDefaults::kMaintainAspect) == 1;
+    m_nVideoSize = ReadConfigInt(profile, value::kVideoSize, PlayerDefaults::kVideoSize);
+    m_bPingPong = m_nVideoSize == 2;
+    LoadVolume();
+
+    m_hOwner = host.OwnWindow();
+    const std::string path = ChooseFirstEntry(profile, m_services.random, m_nNumFiles, m_bRandom);
+    host.SetCursorPos({host.ScreenWidth(), host.ScreenHeight()});
+    OpenAndPlay(path);
+}
+
+bool CSaverPlayback::OpenAndPlay(const std::string& path) {
+    if (m_bOpened)
+        return true;
+    m_bOpened = true;
+    if (!BuildGraph(path)) {
+        ReleaseGraph();
+        m_bPrevSaverRunning = m_services.host.SetScreenSaverRunning(false);
+        m_services.host.RequestClose();
+        return false;
+    }
+    PlaceVideo();
+    m_pVideoWindow->put_Owner(m_hOwner);
+    m_pBasicAudio->put_Volume(m_lVolume);
+    m_pVideoWindow->put_MessageDrain(m_hOwner);
+    m_pVideoWindow->put_WindowStyle(kSaverVideoStyle);
+    m_pVideoWindow->HideCursor(true);
+    m_pMediaControl->Run();
+    m_bPlaying = true;
+    return true;
+}
+
+void CSaverPlayback::StopPlayback() {
+    if (m_bPlaying) {
+        m_bPlaying = false;
+        m_services.host.StopTimer();
+    }
+    if (m_pVideoWindow) {
+        m_pVideoWindow->put_Visible(false);
+        m_pVideoWindow->HideCursor(false);
+    }
+    if (m_pMediaControl)
+        m_pMediaControl->Stop();
+    if (m_pVideoWindow)
+        m_pVideoWindow->put_Owner(0);
+    ReleaseGraph();
+    m_bOpened = false;
+}
+
+void CSaverPlayback::OnTimer(int id) {
+    if (id != kPlaybackTimerId || !m_bPlaying)
+        return;
+    if (FileHasEnded()) {
+        if (m_nNumFiles == 1) {
+            m_pMediaPosition->put_CurrentPosition(0.0);
+            return;
+        }
+        m_services.host.StopTimer();
+        m_pMediaControl->Stop();
+        m_bPlaying = false;
+        StopPlayback();
+        const std::string path =
+            ChooseNextEntry(m_services.profile, m_services.random, m_nNumFiles, m_bRandom);
+        if (!OpenAndPlay(path))
+            return;  // the close request is pending
+        m_services.host.StartTimer();
+    }
+    if (m_bPingPong)
+        StepPingPong();
+}
+
+}  // namespace zelm

@@ -1,0 +1,60 @@
+// The full-screen saver's playback: its start, each tick's watch over the current file, the
+// move to the next file, its stop, and the size, place and motion of the picture.
+#pragma once
+
+#include "player/SharedFunctions.h"
+
+namespace zelm {
+
+inline constexpr int kPlaybackTimerId = 1;
+
+class CSaverPlayback : public CSharedFunctions {
+  public:
+    explicit CSaverPlayback(PlaybackServices services) : CSharedFunctions(services) {}
+
+    void StartSaver();
+    bool OpenAndPlay(const std::string& path);
+    void StopPlayback();
+    // The playback share of a tick of the window's timer.
+    void OnTimer(int id);
+
+    // Placement and motion.
+    void PlaceVideo();
+    void FitAspect(long videoWidth, long videoHeight);
+    void InitMotion();
+    void StepPingPong();
+
+    // Settings read at the start.
+    int m_nNumFiles = 0;
+    bool m_bMaintainAspect = false;
+    int m_nVideoSize = 0;
+    bool m_bPingPong = false;
+    WindowHandle m_hOwner = 0;
+    // The window's own settings and saved state, read and saved by the start.
+    int m_nPasswordDelay = 0;
+    int m_nMouseSensitivity = 0;
+    bool m_bPrevSaverRunning = false;
+    Point m_ptSavedCursor;
+
+    // Geometry: the desktop (all monitors) and the playback area the window covers.
+    int m_nDesktopWidth = 0;
+    int m_nDesktopHeight = 0;
+    int m_nAreaLeft = 0;
+    int m_nAreaTop = 0;
+    int m_nAreaWidth = 0;
+    int m_nAreaHeight = 0;
+    // The picture box of the current file, and the ping-pong motion.
+    int m_nPictureWidth = 0;
+    int m_nPictureHeight = 0;
+    int m_nPosX = 0;
+    int m_nPosY = 0;
+    int m_nSpeedX = 0;
+    int m_nSpeedY = 0;
+    bool m_bIncreasingX = false;
+    bool m_bIncreasingY = false;
+
+  private:
+    void RedrawSpeeds();
+};
+
+}  // namespace zelm

@@ -1,0 +1,63 @@
+#include "player/SharedFunctions.h"
+
+#include "settings/Settings.h"
+
+namespace zelm {
+
+CSharedFunctions::CSharedFunctions(PlaybackServices services) : m_services(services) {}
+
+bool CSharedFunctions::BuildGraph(const std::string& path) {
+    m_services.media.CoInitialize();
+    m_bComInitialized = true;
+    m_pGraphBuilder = m_services.media.CreateFilterGraph();
+    if (!m_pGraphBuilder)
+        return false;
+    // Paths of any length are handed over whole: the platform takes them as they are.
+    if (!m_pGraphBuilder->RenderFile(path))
+        return false;
+    if (!(m_pBasicVideo = m_pGraphBuilder->QueryBasicVideo()))
+        return false;
+    if (!(m_pVideoWindow = m_pGraphBuilder->QueryVideoWindow()))
+        return false;
+    if (!(m_pBasicAudio = m_pGraphBuilder->QueryBasicAudio()))
+        return false;
+    if (!(m_pMediaControl = m_pGraphBuilder->QueryMediaControl()))
+        return false;
+    if (!(m_pMediaPosition = m_pGraphBuilder->QueryMediaPosition()))
+        return false;
+    return true;
+}
+
+void CSharedFunctions::ReleaseGraph() {
+    auto release = [](auto*& handle) {
+        if (handle) {
+            handle->Release();
+            handle = nullptr;
+        }
+    };
+    release(m_pBasicVideo);
+    release(m_pMediaPosition);
+    release(m_pMediaControl);
+    release(m_pBasicAudio);
+    release(m_pVideoWindow);
+    release(m_pGraphBuilder);
+    if (m_bComInitialized) {
+        m_services.media.CoUninitialize();
+        m_bComInitialized = false;
+    }
+}
+
+void CSharedFunctions::LoadVolume() {
+    m_lVolume = -RepairVolume(m_services.profile, PlayerDefaults::kVolume);
+    if (ReadConfigInt(m_services.profile, value::kMute, PlayerDefaults::kMute) != 0) {
+        m_lVolume = kSilentVolume;
+    }
+}
+
+bool CSharedFunctions::FileHasEnded() {
+    const double current = m_pMediaPosition->get_CurrentPosition();
+    const double stop = m_pMediaPosition->get_StopTime();
+    return current >= stop;
+}
+
+}  // namespace zelm

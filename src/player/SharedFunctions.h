@@ -1,0 +1,63 @@
+// The player state that the saver and the preview share: the graph of the current file with
+// its five control interfaces, the flags of its life cycle, and the sound level.
+#pragma once
+
+#include <string>
+
+#include "player/MediaGraph.h"
+#include "player/PlaybackHost.h"
+#include "settings/Profile.h"
+
+namespace zelm {
+
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+struct PlaybackServices {
+    IMediaService& media;
+    CProfile& profile;
+    IRandom& random;
+    IPlaybackHost& host;
+};
+
+class CSharedFunctions {
+  public:
+    explicit CSharedFunctions(PlaybackServices services);
+    virtual ~CSharedFunctions() = default;
+    CSharedFunctions(const CSharedFunctions&) = delete;
+    CSharedFunctions& operator=(const CSharedFunctions&) = delete;
+
+    // Builds the graph for one file. On failure nothing is released: the caller releases.
+    bool BuildGraph(const std::string& path);
+    // Releases every interface held, once; a second call does nothing.
+    void ReleaseGraph();
+    // Sets m_lVolume from "Volume" and "Mute", repairing an out-of-range "Volume".
+    void LoadVolume();
+
+    IGraphBuilder* m_pGraphBuilder = nullptr;
+    IVideoWindow* m_pVideoWindow = nullptr;
+    IBasicVideo* m_pBasicVideo = nullptr;
+    IMediaControl* m_pMediaControl = nullptr;
+    IMediaPosition* m_pMediaPosition = nullptr;
+    IBasicAudio* m_pBasicAudio = nullptr;
+    bool m_bComInitialized = false;
+    bool m_bTimerSet = false;
+    bool m_bPlaying = false;
+    bool m_bOpened = false;
+    Rect m_rcPreview;
+    int m_bRandom = 0;
+    long m_lVolume = 0;
+
+  protected:
+    // True when the current file has played to its end. A position that is not a number
+    // never counts as the end.
+    bool FileHasEnded();
+
+    PlaybackServices m_services;
+};
+
+}  // namespace zelm

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "FakePlayback.h"
+#include "FakeRegistryStore.h"
+#include "player/Playlist.h"
+#include "player/PreviewPlayback.h"
+#include "player/SaverPlayback.h"
+#include "settings/Settings.h"
+
+namespace zelm {
+namespace {
+
+using test::CallLog;
+
+class Playback : public ::testing::Test {
+  protected:
+    Playback() {
+        profile.SetRegistryKey(kRegistryCompany);
+        s_nListPosition = 0;
+    }
+    void SetInt(const char* name, int v) { profile.WriteProfileInt(kConfigSection, name, v); }
+    void SetList(const std::vector<std::string>& paths) {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            profile.WriteProfileString(kConfigSection, FileNameKey(static_cast<int>(i)), paths[i]);
+        }
+        SetInt(value::kNumFiles, static_cast<int>(paths.size()));
+    }
+    PlaybackServices Services() { return {media, profile, random, host}; }
+    // The log from the first entry equal to marker on.
+    CallLog From(const std::string& marker) const {
+        auto it = std::find(log.begin(), log.end(), marker);
+        return CallLog(it, log.end());
+    }
+
+    CallLog log;
+    test::FakeRegistryStore store;
+    CProfile profile{store, kAppName};
+    test::FakeMedia media{log};
+    test::FakeHost host{log};
+    test::ScriptedRandom random{&log};
+};
+
+const CallLog kBuild = {"CoInitialize",        "CreateFilterGraph",   "RenderFile /v/a.mp4",
+                        "Query IBasicVideo",   "Query IVideoWindow",  "Query IBasicAudio",
+                        "Query IMediaControl", "Query IMediaPosition"};
+const CallLog kRelease = {"Release IBasicVideo", "Release IMediaPosition", "Release IMediaControl",
+                          "Release IBasicAudio", "Release IVideoWindow",   "Release IGraphBuilder",
+                          "CoUninitialize"};
+
+TEST_F(Playback, BuildAndReleaseInTheirOrders) {
+    CSharedFunctions player(Services());
+    ASSERT_TRUE(player.BuildGraph("/v/a.mp4"));
+    EXPECT_EQ(log, kBuild);
+    EXPECT_TRUE(player.m_bComInitialized);
+    EXPECT_EQ(media.liveReferences, 6);
+
+    log.clear();
+    player.ReleaseGraph();
+    EXPECT_EQ(log, kRelease);
+    player.ReleaseGraph();  // a second call does nothing
+    EXPECT_EQ(log, kRelease);
+    EXPECT_EQ(media.liveReferences, 0);
+    EXPECT_EQ(player.m_pGraphBuilder, nullptr);
+    EXPECT_FALSE(player.m_bComInitialized);
+}
+
+TEST_F(Playback, BuildStopsAtTheFirstFailureAndLeavesReleaseToTheCaller) {
+    struct Case {
+        const char* what;
+        int referencesHeld;
+    };
+    const Case cases[] = {{"create", 0},        {"render", 1},      {"IBasicVideo", 1},
+                          {"IVideoWindow", 2},  {"IBasicAudio", 3}, {"IMediaControl", 4},
+                          {"IMediaPosition", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        media.script = {};
+        media.script.createFails = std::string(c.what) == "create";
+        media.script.renderFails = std::string(c.what) == "render";
+        if (c.what[0] == 'I')
+            media.script.failingQuery = c.what;
+        CSharedFunctions player(Services());
+        EXPECT_FALSE(player.BuildGraph("/v/a.mp4"));
+        EXPECT_EQ(media.liveReferences, c.referencesHeld);
+        log.clear();
+        player.ReleaseGraph();
+        EXPECT_EQ(media.liveReferences, 0);
+        EXPECT_EQ(log.back(), "CoUninitialize");  // COM was started whatever failed
+    }
+}
+
+TEST_F(Playback, SoundLevels) {
+    struct Case {
+        std::optional<int> volume;
+        std::optional<int> mute;
+        long expected;
+        std::optional<int> stored;
+    };
+    const Case cases[] = {
+        {7000, {}, -7000, 7000}, {7001, {}, -1000, 1000}, {-1, {}, -1000, 1000},
+        {{}, {}, -5000, {}},     {0, {}, 0, 0},           {3000, 1, -10000, 3000},
+        {9999, 1, -10000, 1000}, {{}, 0, -5000, {}},
+    };
+    for (const auto& c : cases) {
+        store = test::FakeRegistryStore();
+        if (c.volume)
+            SetInt(value::kVolume, *c.volume);
+        if (c.mute)
+            SetInt(value::kMute, *c.mute);
+        CSharedFunctions player(Services());
+        player.LoadVolume();
+        EXPECT_EQ(player.m_lVolume, c.expected);
+        const RegValue* stored = store.document.Find(test::kConfigPath, "Volume");
+        if (c.stored) {
+            ASSERT_NE(stored, nullptr);
+            EXPECT_EQ(*stored, RegValue::Dword(*c.stored));
+        } else {
+            EXPECT_EQ(stored, nullptr);
+        }
+    }
+}
+
+TEST_F(Playback, StartSaverReadsSettingsChoosesParksThePointerAndPlays) {
+    SetList({"/v/a.mp4", "/v/b.mp4"});
+    SetInt(value::kPasswordDelay, 3);
+    SetInt(value::kMouseSensitivity, 7);
+    SetInt(value::kVideoSize, 640);
+    SetInt(value::kMaintainAspect, 2);  // only 1 keeps the aspect
+    random.values = {4, 7};
+    CSaverPlayback saver(Services());
+    saver.m_nAreaWidth = 1280;
+    saver.m_nAreaHeight = 1024;
+    saver.StartSaver();
+
+    EXPECT_TRUE(saver.m_bPrevSaverRunning == false && host.saverRunning);
+    EXPECT_EQ(saver.m_ptSavedCursor, (Point{100, 200}));
+    EXPECT_EQ(saver.m_nSpeedX, 5);
+    EXPECT_EQ(saver.m_nSpeedY, 8);
+    EXPECT_EQ(saver.m_nNumFiles, 2);
+    EXPECT_EQ(saver.m_nPasswordDelay, 3);
+    EXPECT_EQ(saver.m_nMouseSensitivity, 7);
+    EXPECT_FALSE(saver.m_bMaintainAspect);
+    EXPECT_FALSE(saver.m_bPingPong);
+    EXPECT_EQ(saver.m_lVolume, -5000);
+    EXPECT_EQ(saver.m_hOwner, 42);
+    CallLog expected = {"SetScreenSaverRunning 1", "GetCursorPos", "SeedWithTime",
+                        "SetCursorPos 1280 1024"};
+    expected.insert(expected.end(), kBuild.begin(), kBuild.end());
+    expected.insert(expected.end(), {"GetVideoSize", "SetWindowPosition 320 272 640 480",
+                                     "put_Owner 42", "put_Volume -5000", "put_MessageDrain 42",
+                                     "put_WindowStyle 0x44000000", "HideCursor 1", "Run"});
+    EXPECT_EQ(log, expected);
+    EXPECT_TRUE(saver.m_bPlaying);
+    EXPECT_TRUE(saver.m_bOpened);
+}
+
+TEST_F(Playback, AFailedOpenAsksToCloseAndBlocksFurtherOpensUntilStopped) {
+    SetInt(value::kNumFiles, 0);  // entry 0 is missing: the open fails
+    CSaverPlayback saver(Services());
+    saver.StartSaver();
+    EXPECT_EQ(From("CreateFilterGraph"),
+              (CallLog{"CreateFilterGraph", "RenderFile ", "Release IGraphBuilder",
+                       "CoUninitialize", "SetScreenSaverRunning 0", "RequestClose"}));
+    EXPECT_TRUE(saver.m_bOpened);
+    EXPECT_FALSE(saver.m_bPlaying);
+    EXPECT_TRUE(saver.m_bPrevSaverRunning);
+
+    log.clear();
+    EXPECT_TRUE(saver.OpenAndPlay("/v/a.mp4"));  // refused quietly
+    saver.OnTimer(kPlaybackTimerId);             // nothing to watch
+    EXPECT_TRUE(log.empty());
+
+    saver.StopPlayback();
+    EXPECT_TRUE(log.empty());  // nothing held, nothing released
+    EXPECT_FALSE(saver.m_bOpened);
+}
+
+TEST_F(Playback, StopPlaybackWhilePlaying) {
+    SetList({"/v/a.mp4"});
+    CSaverPlayback saver(Services());
+    saver.StartSaver();
+    log.clear();
+    saver.StopPlayback();
+    CallLog expected = {"StopTimer", "put_Visible 0", "HideCursor 0", "Stop", "put_Owner 0"};
+    expected.insert(expected.end(), kRelease.begin(), kRelease.end());
+    EXPECT_EQ(log, expected);
+    EXPECT_FALSE(saver.m_bPlaying || saver.m_bOpened);
+    EXPECT_EQ(media.liveReferences, 0);
+}
+
+TEST_F(Playback, ASingleFileRewindsWithoutANewGraphAndWithoutAStep) {
+    SetList({"/v/a.mp4"});
+    SetInt(value::kVideoSize, 2);
+    CSaverPlayback saver(Services());
+    saver.StartSaver();
+    log.clear();
+    saver.OnTimer(kPlaybackTimerId);  // mid-file: ping-pong steps
+    EXPECT_EQ(log.front(), "get_CurrentPosition");
+    EXPECT_NE(std::find(log.begin(), log.end(), "GetVideoSize"), log.end());
+
+    log.clear();
+    media.script.position = 10.0;  // equal to the stop time: the end
+    saver.OnTimer(kPlaybackTimerId);
+    EXPECT_EQ(log,
+              (CallLog{"get_CurrentPosition", "get_StopTime", "put_CurrentPosition 0.000000"}));
+
+    log.clear();
+    saver.OnTimer(2);  // another timer: not playback's
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Playback, TheEndOfAFileMovesToTheNext) {
+    SetList({"/v/a.mp4", "/v/b.mp4"});
+    CSaverPlayback saver(Services());
+    saver.m_nAreaWidth = saver.m_nDesktopWidth = 1280;
+    saver.m_nAreaHeight = saver.m_nDesktopHeight = 1024;
+    saver.StartSaver();
+    log.clear();
+    media.script.position = 12.5;
+    saver.OnTimer(kPlaybackTimerId);
+    CallLog expected = {"get_CurrentPosition", "get_StopTime", "StopTimer", "Stop",
+                        "put_Visible 0",       "HideCursor 0", "Stop",      "put_Owner 0"};
+    expected.insert(expected.end(), kRelease.begin(), kRelease.end());
+    CallLog build = kBuild;
+    build[2] = "RenderFile /v/b.mp4";
+    expected.insert(expected.end(), build.begin(), build.end());
+    expected.insert(
+        expected.end(),
+        {"GetVideoSize", "SetWindowPosition 0 32 1280 960", "put_Owner 42", "put_Volume -5000",
+         "put_MessageDrain 42", "put_WindowStyle 0x44000000", "HideCursor 1", "Run", "StartTimer"});
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(s_nListPosition, 1);
+    EXPECT_EQ(media.liveReferences, 6);
+
+    // The next file fails: no timer restart; the close request is pending.
+    store.document.Set(test::kConfigPath, "FileName0", RegValue::String("/v/missing.mp4"));
+    media.script.renderFails = true;
+    log.clear();
+    saver.OnTimer(kPlaybackTimerId);
+    EXPECT_EQ(log.back(), "RequestClose");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "StartTimer"), 0);
+}
+
+TEST_F(Playback, APositionThatIsNotANumberNeverEndsTheFile) {
+    SetList({"/v/a.mp4", "/v/b.mp4"});
+    CSaverPlayback saver(Services());
+    saver.StartSaver();
+    for (double position : {std::numeric_limits<double>::quiet_NaN(), 9.999}) {
+        media.script.position = position;
+        log.clear();
+        saver.OnTimer(kPlaybackTimerId);
+        EXPECT_EQ(log, (CallLog{"get_CurrentPosition", "get_StopTime"}));
+    }
+}
+
+TEST_F(Playback, PreviewStartTickAndTeardown) {
+    SetList({"/v/a.mp4", "/v/b.mp4"});
+    SetInt(value::kVolume, 2500);
+    CPreviewPlayback preview(Services());
+    preview.m_rcPreview = {0, 0, 152, 112};
+    preview.OnTimer(kPlaybackTimerId);  // the first tick starts the first file
+    CallLog expected = {"SeedWithTime"};
+    expected.insert(expected.end(), kBuild.begin(), kBuild.end());
+    expected.insert(expected.end(), {"put_Owner 42", "SetWindowPosition 0 0 152 112",
+                                     "put_WindowStyle 0x50000000", "put_Volume -2500", "Run"});
+    EXPECT_EQ(log, expected);
+    EXPECT_TRUE(preview.m_bPlaying && preview.m_bOpened);
+
+    // With more than one file the end always rebuilds, here for entry 0 again.
+    log.clear();
+    media.script.position = 10.0;
+    preview.OnTimer(kPlaybackTimerId);
+    CallLog rebuild = {"get_CurrentPosition", "get_StopTime", "Stop", "put_Visible 0",
+                       "put_Owner 0"};
+    rebuild.insert(rebuild.end(), kRelease.begin(), kRelease.end());
+    rebuild.push_back("SeedWithTime");
+    rebuild.insert(rebuild.end(), kBuild.begin(), kBuild.end());
+    EXPECT_EQ(CallLog(log.begin(), log.begin() + static_cast<long>(rebuild.size())), rebuild);
+
+    // One file ("Numfiles" read under the preview's spelling): rewind.
+    SetInt(value::kNumFilesPreview, 1);
+    log.clear();
+    preview.OnTimer(kPlaybackTimerId);
+    EXPECT_EQ(log,
+              (CallLog{"get_CurrentPosition", "get_StopTime", "put_CurrentPosition 0.000000"}));
+
+    log.clear();
+    preview.EndPreviewPlayback();
+    CallLog teardown = {"Stop", "put_Visible 0", "put_Owner 0"};
+    teardown.insert(teardown.end(), kRelease.begin(), kRelease.end());
+    EXPECT_EQ(log, teardown);
+    EXPECT_FALSE(preview.m_bPlaying || preview.m_bOpened);
+}
+
+TEST_F(Playback, PreviewThatCannotOpenEndsTheProcess) {
+    SetList({"/v/a.mp4"});
+    media.script.renderFails = true;
+    CPreviewPlayback preview(Services());
+    preview.OnTimer(kPlaybackTimerId);
+    EXPECT_EQ(log.back(), "PostQuitMessage 0");
+    EXPECT_EQ(media.liveReferences, 0);
+    EXPECT_FALSE(preview.m_bOpened);
+}
+
+}  // namespace
+}  // namespace zelm
