@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,6 +153,7 @@ XvfbServer::XvfbServer(std::vector<std::string> extraArgs) {
         return;
     pid_t pid = fork();
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a test that crashed
         // The server writes its display number to this descriptor once it accepts clients.
         int fd = dup(ready[1]);
         std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(fd),

@@ -1,0 +1,20 @@
+// Test media, made by ffmpeg on first use and kept in the build tree for later tests.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zelm::test {
+
+// The path of a clip named name, made with ffmpeg and the given arguments (output last,
+// added here) unless it exists. Empty when ffmpeg failed.
+std::string MediaClip(const std::string& name, const std::vector<std::string>& ffmpegArgs);
+
+// A solid-colour video clip (ffmpeg colour name), w x h, seconds long, mpeg4 in mp4.
+std::string ColourClip(const std::string& colour, int w, int h, double seconds);
+
+// Polls condition every 20 ms until it holds or timeoutMs passes; returns its last answer.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
+
+}  // namespace zelm::test

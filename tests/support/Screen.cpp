@@ -1,0 +1,54 @@
+#include "Screen.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+
+namespace zelm::test {
+
+std::string Rgb::Text() const {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "rgb(%d,%d,%d)", r, g, b);
+    return buf;
+}
+
+TestScreen::TestScreen() : m_display(XOpenDisplay(nullptr)) {}
+
+TestScreen::~TestScreen() {
+    if (m_display)
+        XCloseDisplay(static_cast<Display*>(m_display));
+}
+
+std::uint64_t TestScreen::CreateWindow(int x, int y, int w, int h) {
+    auto* display = static_cast<Display*>(m_display);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+    attributes.override_redirect = True;
+    Window window =
+        XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(w),
+                      static_cast<unsigned>(h), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixel | CWOverrideRedirect, &attributes);
+    XMapRaised(display, window);
+    XSync(display, False);
+    return window;
+}
+
+void TestScreen::DestroyWindow(std::uint64_t window) {
+    auto* display = static_cast<Display*>(m_display);
+    XDestroyWindow(display, static_cast<Window>(window));
+    XSync(display, False);
+}
+
+Rgb TestScreen::PixelAt(int x, int y) {
+    auto* display = static_cast<Display*>(m_display);
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return {-1, -1, -1};
+    unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return {static_cast<int>((pixel >> 16) & 0xff), static_cast<int>((pixel >> 8) & 0xff),
+            static_cast<int>(pixel & 0xff)};
+}
+
+}  // namespace zelm::test

@@ -1,0 +1,36 @@
+// Looking at a test's X server: pixels read back from the screen, and plain windows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zelm::test {
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    bool IsRed() const { return r > 180 && g < 70 && b < 70; }
+    bool IsBlue() const { return b > 180 && r < 70 && g < 70; }
+    bool IsBlack() const { return r < 30 && g < 30 && b < 30; }
+    std::string Text() const;
+};
+
+// A connection to $DISPLAY for the length of a test.
+class TestScreen {
+  public:
+    TestScreen();
+    ~TestScreen();
+    TestScreen(const TestScreen&) = delete;
+    TestScreen& operator=(const TestScreen&) = delete;
+    bool Ok() const { return m_display != nullptr; }
+
+    // A mapped, black top-level window without a frame; returns its id.
+    std::uint64_t CreateWindow(int x, int y, int w, int h);
+    void DestroyWindow(std::uint64_t window);
+    // The colour on screen at root coordinates x, y.
+    Rgb PixelAt(int x, int y);
+
+  private:
+    void* m_display = nullptr;
+};
+
+}  // namespace zelm::test
