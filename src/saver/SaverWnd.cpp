@@ -1,0 +1,131 @@
+#include "saver/SaverWnd.h"
+
+#include <cstdlib>
+
+#include "app/CommandLine.h"
+#include "settings/Settings.h"
+
+namespace zelm {
+
+CSaverWnd::CSaverWnd(ISaverPlatform& platform, IScreenSaverPassword& password, IMediaService& media,
+                     CProfile& profile, IRandom& random)
+    : CSaverPlayback({media, profile, random, *this}), m_platform(platform), m_password(password) {}
+
+bool CSaverWnd::CreateSaverWindow() {
+    const bool created = m_platform.CreateTopmostWindow();
+    if (created)
+        OnCreate();
+    m_platform.ShowCursor(false);
+    return created;
+}
+
+void CSaverWnd::OnCreate() {
+    m_rcDesktop = m_platform.DesktopClipBox();
+    m_nDesktopWidth = m_rcDesktop.right - m_rcDesktop.left;
+    m_nDesktopHeight = m_rcDesktop.bottom - m_rcDesktop.top;
+    if (ReadConfigInt(m_services.profile, value::kMultiMonitors, PlayerDefaults::kMultiMonitors)) {
+        m_nAreaLeft = m_rcDesktop.left;
+        m_nAreaTop = m_rcDesktop.top;
+        m_nAreaWidth = m_nDesktopWidth;
+        m_nAreaHeight = m_nDesktopHeight;
+    } else {
+        m_nAreaLeft = 0;
+        m_nAreaTop = 0;
+        m_nAreaWidth = m_platform.ScreenWidth();
+        m_nAreaHeight = m_platform.ScreenHeight();
+    }
+    m_platform.MoveWindow(m_nAreaLeft, m_nAreaTop, m_nAreaWidth, m_nAreaHeight);
+    m_nPosX = 0;
+    m_nPosY = 0;
+}
+
+void CSaverWnd::StartTimer() {
+    if (m_bTimerSet)
+        StopTimer();
+    m_platform.SetTimer(kSaverTickMs);
+    m_bTimerSet = true;
+}
+
+// The timer keeps running: ticks go on being counted through file changes.
+void CSaverWnd::StopTimer() {
+    m_bTimerSet = false;
+}
+
+void CSaverWnd::RequestClose() {
+    m_platform.PostClose();
+}
+
+void CSaverWnd::OnTimer(int id) {
+    if (id != kPlaybackTimerId)
+        return;
+    ++m_nTicks;
+    m_bIgnoreInput = false;
+    CSaverPlayback::OnTimer(id);
+}
+
+void CSaverWnd::MovementCheck() {
+    const Point now = m_platform.GetCursorPos();
+    const int dx = std::abs(now.x - m_ptLastCursor.x);
+    const int dy = std::abs(now.y - m_ptLastCursor.y);
+    if ((dx > m_nMouseSensitivity || dy > m_nMouseSensitivity) && !m_bIgnoreInput)
+        RequestClose();
+    m_ptLastCursor = now;
+}
+
+void CSaverWnd::OnMouseMove() {
+    MovementCheck();
+}
+
+void CSaverWnd::OnActivate(bool active) {
+    if (!active)
+        MovementCheck();
+}
+
+void CSaverWnd::OnKeyOrButtonDown() {
+    if (!m_bIgnoreInput)
+        RequestClose();
+}
+
+bool CSaverWnd::OnSysCommand(std::uintptr_t command) {
+    return command == kScScreenSave || command == kScClose;
+}
+
+void CSaverWnd::ParkCursor() {
+    m_platform.SetCursorPos({m_platform.ScreenWidth(), m_platform.ScreenHeight()});
+}
+
+void CSaverWnd::OnClose() {
+    if (m_bIgnoreInput || m_bCheckingPassword) {
+        ParkCursor();
+        return;
+    }
+    m_bIgnoreInput = true;
+    m_bCheckingPassword = true;
+    const bool ok = CheckPassword(m_hOwner);
+    m_bCheckingPassword = false;
+    if (!ok) {
+        m_bIgnoreInput = false;
+        return;
+    }
+    m_bPrevSaverRunning = m_platform.SetScreenSaverRunning(false);
+    m_platform.ShowCursor(true);
+    m_platform.SetCursorPos(m_ptSavedCursor);
+    if (m_bStopOnClose) {
+        m_bStopOnClose = false;
+        StopPlayback();
+    }
+    m_platform.DestroyWindow();
+}
+
+bool CSaverWnd::CheckPassword(WindowHandle window) {
+    if (m_nTicks / kTicksPerSecond < static_cast<std::int64_t>(m_nPasswordDelay))
+        return true;
+    if (!m_password.IsAvailable())
+        return true;
+    m_platform.ShowCursor(true);
+    const bool ok = m_password.Verify(window);
+    m_platform.ShowCursor(false);
+    return ok;
+}
+
+}  // namespace zelm

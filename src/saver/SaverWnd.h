@@ -1,0 +1,97 @@
+// The full-screen saver's window logic: the area it covers, the tick, the input watch, and the
+// close with its password rule. The window system is reached through ISaverPlatform.
+#pragma once
+
+#include <cstdint>
+
+#include "player/SaverPlayback.h"
+
+namespace zelm {
+
+class ISaverPlatform {
+  public:
+    virtual ~ISaverPlatform() = default;
+    // A borderless topmost black window, not yet sized; false when it cannot be made.
+    virtual bool CreateTopmostWindow() = 0;
+    virtual WindowHandle Handle() = 0;
+    // The bounding rectangle of all monitors (left and top may be negative).
+    virtual Rect DesktopClipBox() = 0;
+    virtual int ScreenWidth() = 0;  // the primary screen
+    virtual int ScreenHeight() = 0;
+    virtual void MoveWindow(int left, int top, int width, int height) = 0;
+    // Lowers (false) or raises (true) the cursor display count; hidden while negative.
+    virtual void ShowCursor(bool show) = 0;
+    virtual Point GetCursorPos() = 0;
+    virtual void SetCursorPos(Point position) = 0;
+    // Tells the system whether a screen saver runs; returns the previous state.
+    virtual bool SetScreenSaverRunning(bool running) = 0;
+    // Arms (or re-arms) the window's timer 1 with the period.
+    virtual void SetTimer(int milliseconds) = 0;
+    // Queues a close request for the window; it reaches OnClose later.
+    virtual void PostClose() = 0;
+    // Destroys the window, which ends the event loop and the process.
+    virtual void DestroyWindow() = 0;
+};
+
+// The system's screen-saver password check.
+class IScreenSaverPassword {
+  public:
+    virtual ~IScreenSaverPassword() = default;
+    // False when the system has no password check at all.
+    virtual bool IsAvailable() = 0;
+    // Asks for the password over the window; true when the saver may close.
+    virtual bool Verify(WindowHandle window) = 0;
+};
+
+inline constexpr int kSaverTickMs = 50;
+inline constexpr int kTicksPerSecond = 1000 / kSaverTickMs;
+
+class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
+  public:
+    CSaverWnd(ISaverPlatform& platform, IScreenSaverPassword& password, IMediaService& media,
+              CProfile& profile, IRandom& random);
+
+    bool CreateSaverWindow();
+    void StartTimer();
+    void StopTimer();
+    void RequestClose();
+    bool CheckPassword(WindowHandle window);
+
+    // Messages.
+    void OnTimer(int id);
+    void OnClose();
+    // Input watch.
+    void OnMouseMove();
+    void OnActivate(bool active);
+    void OnKeyOrButtonDown();
+    // True when the system command is swallowed.
+    bool OnSysCommand(std::uintptr_t command);
+
+    Rect m_rcDesktop;
+    bool m_bStopOnClose = true;
+    bool m_bIgnoreInput = true;
+    Point m_ptLastCursor;
+    std::int64_t m_nTicks = 0;
+
+  private:
+    void OnCreate();
+    void MovementCheck();
+    void ParkCursor();
+
+    // IPlaybackHost
+    WindowHandle OwnWindow() override { return m_platform.Handle(); }
+    bool SetScreenSaverRunning(bool running) override {
+        return m_platform.SetScreenSaverRunning(running);
+    }
+    Point GetCursorPos() override { return m_platform.GetCursorPos(); }
+    void SetCursorPos(Point position) override { m_platform.SetCursorPos(position); }
+    int ScreenWidth() override { return m_platform.ScreenWidth(); }
+    int ScreenHeight() override { return m_platform.ScreenHeight(); }
+    void PostQuitMessage(int) override { m_platform.DestroyWindow(); }
+
+    ISaverPlatform& m_platform;
+    IScreenSaverPassword& m_password;
+    bool m_bCheckingPassword = false;
+};
+
+}  // namespace zelm

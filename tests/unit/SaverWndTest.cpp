@@ -1,0 +1,301 @@
+#include "saver/SaverWnd.h"
+
+#include <gtest/gtest.h>
+
+#include "FakePlayback.h"
+#include "FakeRegistryStore.h"
+#include "settings/Settings.h"
+
+namespace zelm {
+namespace {
+
+using test::CallLog;
+
+class FakeSaverPlatform : public ISaverPlatform {
+  public:
+    explicit FakeSaverPlatform(CallLog& log) : m_log(log) {}
+    bool CreateTopmostWindow() override {
+        m_log.push_back("CreateTopmostWindow");
+        return creates;
+    }
+    WindowHandle Handle() override { return 77; }
+    Rect DesktopClipBox() override { return desktop; }
+    int ScreenWidth() override { return 1920; }
+    int ScreenHeight() override { return 1080; }
+    void MoveWindow(int l, int t, int w, int h) override {
+        m_log.push_back("MoveWindow " + std::to_string(l) + " " + std::to_string(t) + " " +
+                        std::to_string(w) + " " + std::to_string(h));
+    }
+    void ShowCursor(bool show) override {
+        cursorCount += show ? 1 : -1;
+        m_log.push_back(std::string("ShowCursor ") + (show ? "1" : "0"));
+    }
+    Point GetCursorPos() override { return cursor; }
+    void SetCursorPos(Point p) override {
+        cursor = p;
+        m_log.push_back("SetCursorPos " + std::to_string(p.x) + " " + std::to_string(p.y));
+    }
+    bool SetScreenSaverRunning(bool running) override {
+        m_log.push_back(std::string("SetScreenSaverRunning ") + (running ? "1" : "0"));
+        bool previous = saverRunning;
+        saverRunning = running;
+        return previous;
+    }
+    void SetTimer(int ms) override { m_log.push_back("SetTimer " + std::to_string(ms)); }
+    void PostClose() override {
+        ++closesPosted;
+        m_log.push_back("PostClose");
+    }
+    void DestroyWindow() override { m_log.push_back("DestroyWindow"); }
+
+    bool creates = true;
+    Rect desktop{-1280, 0, 1920, 1080};  // a second monitor left of the primary
+    Point cursor{500, 400};
+    int cursorCount = 0;
+    bool saverRunning = false;
+    int closesPosted = 0;
+
+  private:
+    CallLog& m_log;
+};
+
+class FakePassword : public IScreenSaverPassword {
+  public:
+    explicit FakePassword(CallLog& log) : m_log(log) {}
+    bool IsAvailable() override { return available; }
+    bool Verify(WindowHandle window) override {
+        m_log.push_back("Verify " + std::to_string(window));
+        if (onVerify)
+            onVerify();
+        return answer;
+    }
+    bool available = true;
+    bool answer = true;
+    std::function<void()> onVerify;
+
+  private:
+    CallLog& m_log;
+};
+
+class Saver : public ::testing::Test {
+  protected:
+    Saver() { profile.SetRegistryKey(kRegistryCompany); }
+    void Set(const char* name, int v) { profile.WriteProfileInt(kConfigSection, name, v); }
+    // Creates and starts the saver with one playable file, as start-up does.
+    void Start() {
+        profile.WriteProfileString(kConfigSection, "FileName0", "/v/a.mp4");
+        ASSERT_TRUE(saver.CreateSaverWindow());
+        saver.StartSaver();
+        saver.StartTimer();
+        saver.OnMouseMove();  // the motion the platform reports for the parked pointer
+    }
+    void Tick(int n = 1) {
+        for (int i = 0; i < n; ++i)
+            saver.OnTimer(kPlaybackTimerId);
+    }
+    // Moves the pointer by dx, dy and reports the move.
+    void Move(int dx, int dy) {
+        platform.cursor = {platform.cursor.x + dx, platform.cursor.y + dy};
+        saver.OnMouseMove();
+    }
+
+    CallLog log;
+    test::FakeRegistryStore store;
+    CProfile profile{store, kAppName};
+    test::FakeMedia media{log};
+    test::ScriptedRandom random;
+    FakeSaverPlatform platform{log};
+    FakePassword password{log};
+    CSaverWnd saver{platform, password, media, profile, random};
+};
+
+TEST_F(Saver, AreaIsThePrimaryScreenOrEveryMonitor) {
+    ASSERT_TRUE(saver.CreateSaverWindow());
+    EXPECT_EQ(log, (CallLog{"CreateTopmostWindow", "MoveWindow 0 0 1920 1080", "ShowCursor 0"}));
+    EXPECT_EQ(saver.m_nDesktopWidth, 3200);
+
+    Set(value::kMultiMonitors, 1);
+    CSaverWnd spanning(platform, password, media, profile, random);
+    log.clear();
+    ASSERT_TRUE(spanning.CreateSaverWindow());
+    EXPECT_EQ(log[1], "MoveWindow -1280 0 3200 1080");
+    EXPECT_EQ(spanning.m_nAreaLeft, -1280);
+
+    platform.creates = false;
+    CSaverWnd failing(platform, password, media, profile, random);
+    log.clear();
+    EXPECT_FALSE(failing.CreateSaverWindow());
+    EXPECT_EQ(log, (CallLog{"CreateTopmostWindow", "ShowCursor 0"}));  // hidden all the same
+}
+
+TEST_F(Saver, MovementBeyondTheSensitivityCloses) {
+    Set(value::kMouseSensitivity, 25);
+    Start();
+    Tick();
+    const int baseline = platform.closesPosted;
+    struct Case {
+        int dx, dy;
+        bool closes;
+    };
+    const Case cases[] = {{25, 0, false}, {0, -25, false}, {20, 20, false}, {25, 25, false},
+                          {26, 0, true},  {0, 26, true},   {-26, 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
+        const int before = platform.closesPosted;
+        Move(c.dx, c.dy);
+        EXPECT_EQ(platform.closesPosted - before, c.closes ? 1 : 0);
+    }
+    // A slow drift never closes, however far it goes.
+    const int beforeDrift = platform.closesPosted;
+    for (int i = 0; i < 200; ++i)
+        Move(3, 2);
+    EXPECT_EQ(platform.closesPosted, beforeDrift);
+    EXPECT_GT(platform.closesPosted, baseline);
+}
+
+TEST_F(Saver, SensitivityZeroClosesOnAnyMove) {
+    Set(value::kMouseSensitivity, 0);
+    Start();
+    Tick();
+    Move(1, 0);
+    EXPECT_EQ(platform.closesPosted, 1);
+}
+
+TEST_F(Saver, InputBeforeTheFirstTickIsIgnored) {
+    Start();
+    EXPECT_EQ(saver.m_ptLastCursor, (Point{1920, 1080}));
+    Move(500, 500);
+    saver.OnKeyOrButtonDown();
+    saver.OnActivate(false);
+    EXPECT_EQ(platform.closesPosted, 0);
+    Tick();
+    saver.OnKeyOrButtonDown();
+    EXPECT_EQ(platform.closesPosted, 1);
+}
+
+TEST_F(Saver, DeactivationClosesOnlyAfterAMove) {
+    Start();
+    Tick();
+    saver.OnActivate(false);
+    saver.OnActivate(false);
+    saver.OnActivate(true);
+    EXPECT_EQ(platform.closesPosted, 0);
+    platform.cursor.x += 30;
+    saver.OnActivate(true);  // activation does not check
+    EXPECT_EQ(platform.closesPosted, 0);
+    saver.OnActivate(false);
+    EXPECT_EQ(platform.closesPosted, 1);
+}
+
+TEST_F(Saver, AcceptedCloseRestoresEverythingInOrder) {
+    Set(value::kPasswordDelay, 10);
+    Start();
+    EXPECT_EQ(platform.cursor, (Point{1920, 1080}));  // parked in the corner
+    Tick(5);
+    log.clear();
+    saver.OnClose();  // within the delay: no password
+    EXPECT_EQ(log[0], "SetScreenSaverRunning 0");
+    EXPECT_EQ(log[1], "ShowCursor 1");
+    EXPECT_EQ(log[2], "SetCursorPos 500 400");  // where it stood at the start
+    EXPECT_EQ(log.back(), "DestroyWindow");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Release IGraphBuilder"), 1);
+    EXPECT_EQ(platform.cursorCount, 0);
+    EXPECT_FALSE(platform.saverRunning);
+}
+
+TEST_F(Saver, PasswordDelayCountsTwentyTicksASecond) {
+    struct Case {
+        int delay;
+        int ticks;
+        bool asks;
+    };
+    const Case cases[] = {{10, 199, false}, {10, 200, true}, {0, 1, true}, {-5, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.delay) + "/" + std::to_string(c.ticks));
+        Set(value::kPasswordDelay, c.delay);
+        CSaverWnd s(platform, password, media, profile, random);
+        ASSERT_TRUE(s.CreateSaverWindow());
+        s.StartSaver();
+        for (int i = 0; i < c.ticks; ++i)
+            s.OnTimer(kPlaybackTimerId);
+        log.clear();
+        s.OnClose();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "Verify 77"), c.asks ? 1 : 0);
+        s.StopPlayback();
+    }
+}
+
+TEST_F(Saver, RefusedPasswordKeepsTheSaverGoing) {
+    Set(value::kPasswordDelay, 0);
+    Start();
+    Tick();
+    password.answer = false;
+    log.clear();
+    saver.OnClose();
+    EXPECT_EQ(log, (CallLog{"ShowCursor 1", "Verify 77", "ShowCursor 0"}));
+    EXPECT_FALSE(saver.m_bIgnoreInput);
+    EXPECT_TRUE(saver.m_bPlaying);
+    EXPECT_EQ(platform.cursorCount, -1);  // hidden again
+    saver.OnKeyOrButtonDown();            // the next key asks again
+    EXPECT_EQ(platform.closesPosted, 1);
+}
+
+TEST_F(Saver, NoPasswordCheckMeansEveryCloseIsAccepted) {
+    Set(value::kPasswordDelay, 0);
+    password.available = false;
+    Start();
+    Tick();
+    saver.OnClose();
+    EXPECT_EQ(log.back(), "DestroyWindow");
+}
+
+TEST_F(Saver, ACloseDuringThePasswordPromptIsDropped) {
+    Set(value::kPasswordDelay, 0);
+    Start();
+    Tick();
+    password.answer = false;
+    // While the prompt is open ticks go on and another close arrives.
+    password.onVerify = [&] {
+        Tick(3);
+        platform.cursor = {10, 10};
+        saver.OnClose();
+    };
+    saver.OnClose();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Verify 77"), 1);
+    EXPECT_EQ(platform.cursor, (Point{1920, 1080}));  // parked again by the dropped close
+    EXPECT_EQ(saver.m_nTicks, 4);
+}
+
+TEST_F(Saver, AFirstFileThatFailsLeavesABlackSaverUntilInput) {
+    ASSERT_TRUE(saver.CreateSaverWindow());  // no list at all: entry 0 is empty
+    saver.StartSaver();
+    saver.StartTimer();
+    EXPECT_EQ(platform.closesPosted, 1);
+    saver.OnClose();  // taken from the queue before the first tick: dropped
+    EXPECT_EQ(std::count(log.begin(), log.end(), "DestroyWindow"), 0);
+    Tick();
+    saver.OnKeyOrButtonDown();
+    EXPECT_EQ(platform.closesPosted, 2);
+    saver.OnClose();
+    EXPECT_EQ(log.back(), "DestroyWindow");
+}
+
+TEST_F(Saver, TimerAndSystemCommands) {
+    Start();
+    EXPECT_TRUE(saver.m_bTimerSet);
+    log.clear();
+    saver.StartTimer();  // re-arms the same timer
+    EXPECT_EQ(log, CallLog{"SetTimer 50"});
+    saver.StopTimer();
+    EXPECT_FALSE(saver.m_bTimerSet);
+    Tick(2);  // ticks are still counted
+    EXPECT_EQ(saver.m_nTicks, 2);
+    saver.OnTimer(2);
+    EXPECT_EQ(saver.m_nTicks, 2);
+    EXPECT_TRUE(saver.OnSysCommand(kScScreenSave));
+    EXPECT_TRUE(saver.OnSysCommand(kScClose));
+    EXPECT_FALSE(saver.OnSysCommand(0xF020));
+}
+
+}  // namespace
+}  // namespace zelm
