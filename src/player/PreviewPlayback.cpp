@@ -1,7 +1,6 @@
 #include "player/PreviewPlayback.h"
 
 #include "player/Playlist.h"
-#include "player/SaverPlayback.h"
 #include "settings/Settings.h"
 
 namespace zelm {

@@ -6,8 +6,6 @@
 
 namespace zelm {
 
-inline constexpr int kPlaybackTimerId = 1;
-
 class CSaverPlayback : public CSharedFunctions {
   public:
     explicit CSaverPlayback(PlaybackServices services) : CSharedFunctions(services) {}

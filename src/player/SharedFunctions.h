@@ -10,6 +10,9 @@
 
 namespace zelm {
 
+// The one timer of each screen-saver window.
+inline constexpr int kPlaybackTimerId = 1;
+
 struct Rect {
     int left = 0;
     int top = 0;

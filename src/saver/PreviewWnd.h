@@ -1,0 +1,54 @@
+// The preview's window logic: a child over the parent's client area, its 200 ms tick, and
+// its teardown, which ends the process.
+#pragma once
+
+#include "player/PreviewPlayback.h"
+
+namespace zelm {
+
+class IPreviewPlatform {
+  public:
+    virtual ~IPreviewPlatform() = default;
+    // The parent's client rectangle; false when the handle names no window.
+    virtual bool GetClientRect(WindowHandle parent, Rect& rect) = 0;
+    // A visible child of the parent at the rectangle; false when it cannot be made.
+    virtual bool CreateChildWindow(WindowHandle parent, const Rect& rect) = 0;
+    virtual WindowHandle Handle() = 0;
+    virtual void SetTimer(int milliseconds) = 0;
+    virtual void KillTimer() = 0;
+    virtual void DestroyWindow() = 0;
+    // Ends the process at once with the exit code.
+    virtual void ExitProcess(int exitCode) = 0;
+    // Ends the event loop, and with it the process.
+    virtual void PostQuitMessage(int exitCode) = 0;
+};
+
+inline constexpr int kPreviewTickMs = 200;
+
+class CPreviewWnd : public CPreviewPlayback, private IPlaybackHost {
+  public:
+    CPreviewWnd(IPreviewPlatform& platform, IMediaService& media, CProfile& profile,
+                IRandom& random);
+
+    bool CreatePreview(WindowHandle parent);
+    void StartTimer();
+    void StopTimer();
+    void OnClose() { DestroyWindow(); }
+    // Tears playback down and ends the process with exit code 0.
+    void DestroyWindow();
+
+  private:
+    // IPlaybackHost: the preview uses only its window, the timer and the quit request.
+    WindowHandle OwnWindow() override { return m_platform.Handle(); }
+    bool SetScreenSaverRunning(bool) override { return false; }
+    Point GetCursorPos() override { return {}; }
+    void SetCursorPos(Point) override {}
+    int ScreenWidth() override { return 0; }
+    int ScreenHeight() override { return 0; }
+    void RequestClose() override {}
+    void PostQuitMessage(int exitCode) override { m_platform.PostQuitMessage(exitCode); }
+
+    IPreviewPlatform& m_platform;
+};
+
+}  // namespace zelm

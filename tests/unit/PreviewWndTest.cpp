@@ -1,0 +1,85 @@
+#include "saver/PreviewWnd.h"
+
+#include <gtest/gtest.h>
+
+#include "FakePlayback.h"
+#include "FakeRegistryStore.h"
+#include "settings/Settings.h"
+
+namespace zelm {
+namespace {
+
+using test::CallLog;
+
+class FakePreviewPlatform : public IPreviewPlatform {
+  public:
+    explicit FakePreviewPlatform(CallLog& log) : m_log(log) {}
+    bool GetClientRect(WindowHandle parent, Rect& rect) override {
+        if (parent != 4242)
+            return false;
+        rect = {0, 0, 152, 112};
+        return true;
+    }
+    bool CreateChildWindow(WindowHandle parent, const Rect& r) override {
+        m_log.push_back("CreateChildWindow " + std::to_string(parent) + " " +
+                        std::to_string(r.right) + "x" + std::to_string(r.bottom));
+        return parent == 4242;
+    }
+    WindowHandle Handle() override { return 9; }
+    void SetTimer(int ms) override { m_log.push_back("SetTimer " + std::to_string(ms)); }
+    void KillTimer() override { m_log.push_back("KillTimer"); }
+    void DestroyWindow() override { m_log.push_back("DestroyWindow"); }
+    void ExitProcess(int code) override { m_log.push_back("ExitProcess " + std::to_string(code)); }
+    void PostQuitMessage(int code) override { m_log.push_back("Quit " + std::to_string(code)); }
+
+  private:
+    CallLog& m_log;
+};
+
+class Preview : public ::testing::Test {
+  protected:
+    Preview() {
+        profile.SetRegistryKey(kRegistryCompany);
+        profile.WriteProfileString(kConfigSection, "FileName0", "/v/a.mp4");
+    }
+    CallLog log;
+    test::FakeRegistryStore store;
+    CProfile profile{store, kAppName};
+    test::FakeMedia media{log};
+    test::ScriptedRandom random;
+    FakePreviewPlatform platform{log};
+    CPreviewWnd preview{platform, media, profile, random};
+};
+
+TEST_F(Preview, FillsTheParentAndStartsOnTheFirstTick) {
+    ASSERT_TRUE(preview.CreatePreview(4242));
+    preview.StartTimer();
+    EXPECT_EQ(log, (CallLog{"CreateChildWindow 4242 152x112", "SetTimer 200"}));
+    EXPECT_EQ(media.liveReferences, 0);  // nothing opens before the first tick
+    preview.OnTimer(kPlaybackTimerId);
+    EXPECT_TRUE(preview.m_bPlaying);
+    EXPECT_NE(std::find(log.begin(), log.end(), "SetWindowPosition 0 0 152 112"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "put_Owner 9"), log.end());
+}
+
+TEST_F(Preview, CloseTearsDownAndExitsWithZero) {
+    ASSERT_TRUE(preview.CreatePreview(4242));
+    preview.StartTimer();
+    preview.OnTimer(kPlaybackTimerId);
+    log.clear();
+    preview.OnClose();
+    EXPECT_EQ(log.front(), "KillTimer");
+    EXPECT_EQ(log[1], "Stop");
+    EXPECT_EQ(log[log.size() - 2], "DestroyWindow");
+    EXPECT_EQ(log.back(), "ExitProcess 0");
+    EXPECT_EQ(media.liveReferences, 0);
+}
+
+TEST_F(Preview, AHandleThatNamesNoWindowFailsCreation) {
+    EXPECT_FALSE(preview.CreatePreview(1));
+    EXPECT_EQ(log, CallLog{"CreateChildWindow 1 0x0"});
+    EXPECT_EQ(preview.m_rcPreview.right, 0);
+}
+
+}  // namespace
+}  // namespace zelm
