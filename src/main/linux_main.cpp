@@ -22,11 +22,9 @@ int main(int argc, char** argv) {
     LinuxAppHost host;
 
     CZelmApp app({store, instance, messages, libraries, passwordChange, host});
+    host.Bind(app.Profile());
     const StartupResult started = app.InitInstance(args);
     if (host.ModeUnavailable())
         return 2;
-    // The windows that keep an event loop running arrive with their modes; every mode that
-    // runs today has finished by now.
-    (void)started;
-    return 0;
+    return host.Run(started);
 }

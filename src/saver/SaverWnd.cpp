@@ -107,6 +107,15 @@ void CSaverWnd::OnClose() {
         m_bIgnoreInput = false;
         return;
     }
+    Finish();
+}
+
+void CSaverWnd::EndWithoutPassword() {
+    m_bIgnoreInput = true;
+    Finish();
+}
+
+void CSaverWnd::Finish() {
     m_bPrevSaverRunning = m_platform.SetScreenSaverRunning(false);
     m_platform.ShowCursor(true);
     m_platform.SetCursorPos(m_ptSavedCursor);

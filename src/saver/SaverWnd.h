@@ -60,6 +60,8 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     // Messages.
     void OnTimer(int id);
     void OnClose();
+    // Ends the saver at once without a password: the system's request to end it.
+    void EndWithoutPassword();
     // Input watch.
     void OnMouseMove();
     void OnActivate(bool active);
@@ -77,6 +79,7 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     void OnCreate();
     void MovementCheck();
     void ParkCursor();
+    void Finish();
 
     // IPlaybackHost
     WindowHandle OwnWindow() override { return m_platform.Handle(); }

@@ -1,10 +1,21 @@
 #include "platform/linux/LinuxAppHost.h"
 
+#include <QApplication>
 #include <cstdio>
 
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/MpvMedia.h"
+#include "platform/linux/PamPassword.h"
+#include "platform/linux/PreviewWindow.h"
+#include "platform/linux/QtSupport.h"
+#include "platform/linux/SaverWindow.h"
+#include "saver/PreviewWnd.h"
+#include "saver/SaverWnd.h"
 
 namespace zelm {
+
+LinuxAppHost::LinuxAppHost() = default;
+LinuxAppHost::~LinuxAppHost() = default;
 
 void LinuxAppHost::ReportUnavailable(const char* what) {
     std::fprintf(stderr, "zelm: %s is not available in this build yet\n", what);
@@ -20,13 +31,57 @@ void LinuxAppHost::RunConfigDialog(WindowHandle) {
 }
 
 bool LinuxAppHost::CreateSaverWindow() {
-    ReportUnavailable("the full-screen saver (/s)");
-    return false;
+    m_saverPlatform = std::make_unique<QtSaverPlatform>();
+    if (!EnsureX11Application()) {
+        std::fprintf(stderr, "zelm: no X display to show the screen saver on\n");
+        return false;
+    }
+    m_media = std::make_unique<MpvMediaService>(MpvSettings{}, QtUiPoster());
+    m_password = std::make_unique<PamPassword>(*m_saverPlatform);
+    m_saver =
+        std::make_unique<CSaverWnd>(*m_saverPlatform, *m_password, *m_media, *m_profile, m_random);
+    m_saverPlatform->Attach(m_saver.get());
+    // A session ending, or the program that started the saver, ends it without a password.
+    OnTerminationSignal([this] { m_saver->EndWithoutPassword(); });
+    return m_saver->CreateSaverWindow();
 }
 
-bool LinuxAppHost::CreatePreview(WindowHandle) {
-    ReportUnavailable("the preview (/p)");
-    return false;
+void LinuxAppHost::StartSaver() {
+    m_saver->StartSaver();
+}
+
+void LinuxAppHost::StartSaverTimer() {
+    m_saver->StartTimer();
+}
+
+bool LinuxAppHost::CreatePreview(WindowHandle parent) {
+    m_previewPlatform = std::make_unique<QtPreviewPlatform>();
+    if (!EnsureX11Application())
+        return false;
+    m_media = std::make_unique<MpvMediaService>(MpvSettings{}, QtUiPoster());
+    m_preview = std::make_unique<CPreviewWnd>(*m_previewPlatform, *m_media, *m_profile, m_random);
+    m_previewPlatform->Attach(m_preview.get());
+    OnTerminationSignal([this] { m_preview->OnClose(); });
+    return m_preview->CreatePreview(parent);
+}
+
+void LinuxAppHost::StartPreviewTimer() {
+    if (m_preview)
+        m_preview->StartTimer();
+}
+
+int LinuxAppHost::Run(const StartupResult& started) {
+    if (started.mainWindow == MainWindow::Preview && !started.result) {
+        // A preview that could not be made is torn down like a closed one: exit 0.
+        if (m_preview)
+            m_preview->DestroyWindow();
+        return 0;
+    }
+    if (started.mainWindow == MainWindow::Saver && !started.result)
+        return 1;
+    if (!started.result || started.mainWindow == MainWindow::None)
+        return 0;
+    return QApplication::exec();
 }
 
 }  // namespace zelm

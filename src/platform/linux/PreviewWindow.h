@@ -1,0 +1,41 @@
+// The preview's window on X11: a Qt child window inside another program's window, ended when
+// that window is destroyed.
+#pragma once
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "saver/PreviewWnd.h"
+
+struct _XDisplay;
+
+namespace zelm {
+
+class QtPreviewPlatform : public IPreviewPlatform {
+  public:
+    QtPreviewPlatform();
+    ~QtPreviewPlatform() override;
+    void Attach(CPreviewWnd* preview) { m_preview = preview; }
+
+    bool GetClientRect(WindowHandle parent, Rect& rect) override;
+    bool CreateChildWindow(WindowHandle parent, const Rect& rect) override;
+    WindowHandle Handle() override;
+    void SetTimer(int milliseconds) override;
+    void KillTimer() override { m_timer.stop(); }
+    void DestroyWindow() override;
+    void ExitProcess(int exitCode) override;
+    void PostQuitMessage(int exitCode) override;
+
+  private:
+    void WatchParent(WindowHandle parent);
+
+    CPreviewWnd* m_preview = nullptr;
+    std::unique_ptr<QWidget> m_widget;
+    QTimer m_timer;
+    _XDisplay* m_watch = nullptr;  // our own connection, to hear of the parent's end
+    std::unique_ptr<QSocketNotifier> m_watchNotifier;
+};
+
+}  // namespace zelm
