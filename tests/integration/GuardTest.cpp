@@ -163,10 +163,10 @@ TEST_F(Guard, PrivateRuntimeFolderWhenXdgRuntimeDirIsUnset) {
 }
 
 TEST_F(Guard, TheProgramStopsSilentlyBehindAnotherInstance) {
-    // Alone, the saver gets past the guard (and says its window is still to come).
+    // Alone, the saver gets past the guard (and, without a display, says so).
     auto alone = Zelm({"/s"});
-    EXPECT_EQ(alone.exitCode, 2);
-    EXPECT_NE(alone.err.find("full-screen"), std::string::npos) << alone.err;
+    EXPECT_EQ(alone.exitCode, 1);
+    EXPECT_NE(alone.err.find("no X display"), std::string::npos) << alone.err;
 
     GuardHolder holder;
     ASSERT_TRUE(holder.Took());
@@ -209,18 +209,19 @@ TEST_F(Guard, PasswordChangeRunsTheTerminalWithPasswd) {
     EXPECT_EQ(noPasswd.err, "Zelm: Couldn't find function within MPR.DLL\n");
 }
 
-TEST_F(Guard, PreviewEndsSilentlyWithoutAFirstFile) {
+TEST_F(Guard, PreviewEndsSilentlyWithoutAFirstFileOrAWindow) {
     auto empty = Zelm({"/p", "4242"});
     EXPECT_EQ(empty.exitCode, 0);
     EXPECT_EQ(empty.err, "");
 
+    // With a first file but nowhere to show it (no display here): the same silent end.
     mkdir((config / "RQZ").c_str(), 0700);
     test::WriteFile(config / "RQZ/user.reg",
                     "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n"
                     "\"FileName0\"=\"/v/a.mp4\"\n");
     auto withFile = Zelm({"/l", "4242"});
-    EXPECT_EQ(withFile.exitCode, 2);
-    EXPECT_NE(withFile.err.find("preview"), std::string::npos) << withFile.err;
+    EXPECT_EQ(withFile.exitCode, 0);
+    EXPECT_EQ(withFile.err, "");
 }
 
 }  // namespace
