@@ -75,25 +75,33 @@ BackgroundProcess::~BackgroundProcess() {
     }
 }
 
-int BackgroundProcess::Wait(int timeoutSeconds) {
+bool BackgroundProcess::Reap(bool block) {
     if (m_pid <= 0)
-        return -1;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+        return true;
     int status = 0;
-    for (;;) {
-        pid_t done = waitpid(m_pid, &status, WNOHANG);
-        if (done == m_pid)
-            break;
+    if (waitpid(m_pid, &status, block ? 0 : WNOHANG) != m_pid)
+        return false;
+    m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m_pid = -1;
+    return true;
+}
+
+int BackgroundProcess::Wait(int timeoutSeconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (!Reap(false)) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
+            Reap(true);
             return -2;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    m_pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return m_exitCode;
+}
+
+bool BackgroundProcess::Alive(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return !Reap(false);
 }
 
 ProcessResult RunProcess(const std::vector<std::string>& argv,

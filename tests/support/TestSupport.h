@@ -44,10 +44,14 @@ class BackgroundProcess {
     // The exit status once it has ended within timeoutSeconds; -1 for a signal, -2 for a
     // process still running (which is then killed).
     int Wait(int timeoutSeconds);
+    // True when the process is still running after the given time.
+    bool Alive(int milliseconds);
     int Pid() const { return m_pid; }
 
   private:
+    bool Reap(bool block);  // true once the process has ended and its status is kept
     int m_pid = -1;
+    int m_exitCode = -1;
 };
 
 // A private X server (Xvfb) for the length of a test; Display() is empty when it could not start.

@@ -1,0 +1,218 @@
+// The real `zelm /s` and `zelm /p` under Xvfb: what is on screen, and what ends them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "Media.h"
+#include "Screen.h"
+#include "TestSupport.h"
+
+namespace zelm {
+namespace {
+
+using test::WaitUntil;
+
+class SaverE2E : public ::testing::Test {
+  protected:
+    void StartServer(std::vector<std::string> args = {"-screen", "0", "640x480x24"}) {
+        server = std::make_unique<test::XvfbServer>(std::move(args));
+        ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start";
+        setenv("DISPLAY", server->Display().c_str(), 1);
+        screen = std::make_unique<test::TestScreen>();
+        ASSERT_TRUE(screen->Ok());
+    }
+    // Writes the settings file: the list, then any other values as name=dword.
+    void Settings(const std::vector<std::string>& files, const std::map<std::string, int>& values) {
+        mkdir((home / "config").c_str(), 0700);
+        mkdir((home / "config/RQZ").c_str(), 0700);
+        std::ostringstream text;
+        text << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n";
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            text << "\"FileName" << i << "\"=\"" << files[i] << "\"\n";
+        }
+        text << "\"FileName" << files.size() << "\"=\"\"\n";
+        text << "\"NumFiles\"=dword:" << std::hex << files.size() << "\n";
+        for (const auto& [name, v] : values) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(v));
+            text << "\"" << name << "\"=dword:" << buf << "\n";
+        }
+        test::WriteFile(home / "config/RQZ/user.reg", text.str());
+    }
+    std::map<std::string, std::string> Env() {
+        mkdir((home / "run").c_str(), 0700);
+        mkdir((home / "pam").c_str(), 0700);
+        return {{"DISPLAY", server->Display()},
+                {"HOME", home.Path()},
+                {"XDG_CONFIG_HOME", home / "config"},
+                {"XDG_RUNTIME_DIR", home / "run"},
+                // No PAM service for zelm unless a test puts one there.
+                {"PAM_WRAPPER", "1"},
+                {"PAM_WRAPPER_SERVICE_DIR", home / "pam"}};
+    }
+    void Start(const std::vector<std::string>& args,
+               std::map<std::string, std::string> extra = {}) {
+        auto env = Env();
+        for (auto& [k, v] : extra)
+            env[k] = v;
+        std::vector<std::string> argv = {ZELM_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        zelm = std::make_unique<test::BackgroundProcess>(argv, env);
+    }
+    test::ProcessResult Xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return test::RunProcess(argv, Env(), 20);
+    }
+    std::pair<int, int> Pointer() {
+        auto out = Xdotool({"getmouselocation", "--shell"}).out;
+        int x = -1, y = -1;
+        std::sscanf(out.c_str(), "X=%d\nY=%d", &x, &y);
+        return {x, y};
+    }
+    bool Red(int x, int y) { return screen->PixelAt(x, y).IsRed(); }
+    // The saver is up once its picture shows and the pointer is parked in the corner.
+    void WaitForSaver(int x, int y) {
+        ASSERT_TRUE(WaitUntil([&] { return Red(x, y); }, 15000)) << screen->PixelAt(x, y).Text();
+        ASSERT_TRUE(WaitUntil([&] { return Pointer() == std::pair{639, 479}; }, 5000));
+        // The first tick comes 50 ms after the start; input counts from then on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+
+    std::unique_ptr<test::XvfbServer> server;
+    std::unique_ptr<test::TestScreen> screen;
+    std::unique_ptr<test::BackgroundProcess> zelm;
+    test::TempDir home;
+};
+
+TEST_F(SaverE2E, FullScreenPictureAKeyEndsItAndThePointerGoesBack) {
+    StartServer();
+    Settings({test::ColourClip("red", 160, 120, 5)}, {{"PasswordDelay", 0}});
+    Xdotool({"mousemove", "100", "120"});
+    Start({"/s"});
+    WaitForSaver(320, 240);
+    for (auto [x, y] : {std::pair{2, 2}, {637, 2}, {2, 477}, {637, 477}}) {
+        EXPECT_TRUE(Red(x, y)) << x << "," << y;
+    }
+    Xdotool({"key", "a"});
+    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(Pointer(), (std::pair{100, 120}));
+    EXPECT_TRUE(WaitUntil([&] { return screen->PixelAt(320, 240).IsBlack(); }, 5000));
+}
+
+TEST_F(SaverE2E, FixedSizeKeepsTheAspectAndIsCentred) {
+    StartServer();
+    // 320 x 240 box, a 16:9 video: 320 x 180 at 160, 150.
+    Settings({test::ColourClip("red", 320, 180, 5)}, {{"VideoSize", 320}, {"MaintainAspect", 1}});
+    Start({"/s"});
+    WaitForSaver(320, 240);
+    EXPECT_TRUE(Red(162, 152));
+    EXPECT_TRUE(Red(477, 327));
+    EXPECT_TRUE(screen->PixelAt(157, 240).IsBlack());
+    EXPECT_TRUE(screen->PixelAt(320, 147).IsBlack());
+    EXPECT_TRUE(screen->PixelAt(320, 333).IsBlack());
+    EXPECT_TRUE(screen->PixelAt(483, 240).IsBlack());
+}
+
+// The top-left corner of the red picture, found on a coarse grid.
+std::pair<int, int> RedCorner(test::TestScreen& screen) {
+    for (int y = 0; y < 480; y += 4) {
+        for (int x = 0; x < 640; x += 4) {
+            if (screen.PixelAt(x, y).IsRed())
+                return {x, y};
+        }
+    }
+    return {-1, -1};
+}
+
+TEST_F(SaverE2E, PingPongMoves) {
+    StartServer();
+    Settings({test::ColourClip("red", 64, 48, 10)}, {{"VideoSize", 2}});
+    Start({"/s"});
+    ASSERT_TRUE(WaitUntil([&] { return RedCorner(*screen).first >= 0; }, 15000));
+    const auto first = RedCorner(*screen);
+    EXPECT_TRUE(WaitUntil([&] { return RedCorner(*screen) != first; }, 5000));
+    kill(zelm->Pid(), SIGTERM);
+    EXPECT_EQ(zelm->Wait(10), 0);
+}
+
+TEST_F(SaverE2E, SensitivityWheelAndButtons) {
+    StartServer();
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"MouseSensitivity", 25}});
+    Start({"/s"});
+    WaitForSaver(320, 240);
+    Xdotool({"mousemove_relative", "--", "-25", "0"});
+    Xdotool({"mousemove_relative", "--", "0", "-25"});
+    Xdotool({"click", "4"});  // the wheel
+    Xdotool({"click", "5"});
+    Xdotool({"click", "8"});  // an extra button
+    EXPECT_TRUE(zelm->Alive(700));
+    Xdotool({"mousemove_relative", "--", "-26", "0"});
+    EXPECT_EQ(zelm->Wait(10), 0);
+}
+
+TEST_F(SaverE2E, AButtonEndsIt) {
+    StartServer();
+    Settings({test::ColourClip("red", 160, 120, 10)}, {});
+    Start({"/s"});
+    WaitForSaver(320, 240);
+    Xdotool({"click", "3"});
+    EXPECT_EQ(zelm->Wait(10), 0);
+}
+
+TEST_F(SaverE2E, PasswordThroughPam) {
+    StartServer();
+    const char* user = std::getenv("USER");
+    const std::string name = user && *user ? user : "root";
+    test::WriteFile(home / "passdb", name + ":sesame:zelm\n");
+    mkdir((home / "pam").c_str(), 0700);
+    test::WriteFile(home / "pam/zelm",
+                    "auth required " PAM_MATRIX_MODULE " passdb=" + (home / "passdb") + "\n");
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    Start({"/s"}, {{"LD_PRELOAD", PAM_WRAPPER_LIBRARY}});
+    WaitForSaver(320, 240);
+
+    auto typePassword = [&](const std::string& password) {
+        Xdotool({"key", "space"});
+        auto prompt = Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Zelm$"});
+        ASSERT_EQ(prompt.exitCode, 0);
+        Xdotool({"type", "--delay", "20", password});
+        Xdotool({"key", "Return"});
+    };
+    typePassword("wrong");
+    EXPECT_TRUE(zelm->Alive(1000));
+    EXPECT_TRUE(Red(320, 240));  // the saver goes on
+    typePassword("sesame");
+    EXPECT_EQ(zelm->Wait(10), 0);
+}
+
+TEST_F(SaverE2E, PreviewFillsItsParentAndEndsWithIt) {
+    StartServer();
+    Settings({test::ColourClip("red", 160, 120, 10)}, {});
+    const auto parent = screen->CreateWindow(100, 100, 152, 112);
+    Start({"/p", std::to_string(parent)});
+    ASSERT_TRUE(WaitUntil([&] { return Red(176, 156); }, 15000));
+    EXPECT_TRUE(Red(101, 101));
+    EXPECT_TRUE(Red(250, 210));
+    EXPECT_FALSE(Red(254, 214));
+    Xdotool({"mousemove", "150", "150", "click", "1"});  // input does nothing
+    EXPECT_TRUE(zelm->Alive(500));
+    screen->DestroyWindow(parent);
+    EXPECT_EQ(zelm->Wait(10), 0);
+
+    const auto second = screen->CreateWindow(100, 100, 152, 112);
+    Start({"/p", std::to_string(second)});
+    ASSERT_TRUE(WaitUntil([&] { return Red(176, 156); }, 15000));
+    kill(zelm->Pid(), SIGTERM);
+    EXPECT_EQ(zelm->Wait(10), 0);
+
+    Start({"/p", "12345"});  // names no window
+    EXPECT_EQ(zelm->Wait(10), 0);
+}
+
+}  // namespace
+}  // namespace zelm
