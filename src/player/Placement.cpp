@@ -20,22 +20,18 @@ void CSaverPlayback::PlaceVideo() {
     long w = 0, h = 0;
     m_pBasicVideo->GetVideoSize(w, h);
     if (m_bPingPong) {
-        const int maxX = m_nAreaWidth - static_cast<int>(w);
-        const int maxY = m_nAreaHeight - static_cast<int>(h);
-        if (m_nPosX >= maxX) {
-            m_nPosX = maxX;
-            m_bIncreasingX = false;
-        } else if (m_nPosX <= 0) {
-            m_nPosX = 0;
-            m_bIncreasingX = true;
-        }
-        if (m_nPosY >= maxY) {
-            m_nPosY = maxY;
-            m_bIncreasingY = false;
-        } else if (m_nPosY <= 0) {
-            m_nPosY = 0;
-            m_bIncreasingY = true;
-        }
+        // Each axis: kept inside its bounds, turned inwards at an edge.
+        auto clamp = [](int& pos, bool& increasing, int limit) {
+            if (pos >= limit) {
+                pos = limit;
+                increasing = false;
+            } else if (pos <= 0) {
+                pos = 0;
+                increasing = true;
+            }
+        };
+        clamp(m_nPosX, m_bIncreasingX, m_nAreaWidth - static_cast<int>(w));
+        clamp(m_nPosY, m_bIncreasingY, m_nAreaHeight - static_cast<int>(h));
         return;  // the next tick's step places the picture
     }
 

@@ -51,6 +51,18 @@ class PlaybackEngine : public ::testing::Test {
         profile.WriteProfileString(kConfigSection, FileNameKey(static_cast<int>(paths.size())), "");
         profile.WriteProfileInt(kConfigSection, value::kNumFiles, static_cast<int>(paths.size()));
     }
+    // A saver over a 640 x 480 window of its own, started as start-up starts it.
+    std::unique_ptr<CSaverPlayback> StartSaver(WindowHost& host) {
+        auto saver =
+            std::make_unique<CSaverPlayback>(PlaybackServices{media, profile, random, host});
+        saver->m_nAreaWidth = saver->m_nDesktopWidth = 640;
+        saver->m_nAreaHeight = saver->m_nDesktopHeight = 480;
+        saver->StartSaver();
+        return saver;
+    }
+    WindowHandle NewWindow() {
+        return static_cast<WindowHandle>(screen->CreateWindow(0, 0, 640, 480));
+    }
     // Ticks every 50 ms, as the saver's timer does, until the condition holds.
     bool TickUntil(CSaverPlayback& saver, const std::function<bool()>& condition, int timeoutMs) {
         return test::WaitUntil(
@@ -73,11 +85,9 @@ class PlaybackEngine : public ::testing::Test {
 
 TEST_F(PlaybackEngine, TheEndOfAFileOpensTheNextOne) {
     SetList({test::ColourClip("red", 64, 48, 1), test::ColourClip("blue", 64, 48, 1)});
-    WindowHost host(static_cast<WindowHandle>(screen->CreateWindow(0, 0, 640, 480)));
-    CSaverPlayback saver({media, profile, random, host});
-    saver.m_nAreaWidth = saver.m_nDesktopWidth = 640;
-    saver.m_nAreaHeight = saver.m_nDesktopHeight = 480;
-    saver.StartSaver();
+    WindowHost host(NewWindow());
+    auto started = StartSaver(host);
+    CSaverPlayback& saver = *started;
     ASSERT_TRUE(saver.m_bPlaying);
     ASSERT_TRUE(TickUntil(
         saver, [&] { return screen->PixelAt(320, 240).IsRed(); }, 10000));
@@ -95,11 +105,9 @@ TEST_F(PlaybackEngine, TheEndOfAFileOpensTheNextOne) {
 
 TEST_F(PlaybackEngine, AListOfOneRewindsTheSameGraph) {
     SetList({test::ColourClip("green", 64, 48, 1)});
-    WindowHost host(static_cast<WindowHandle>(screen->CreateWindow(0, 0, 640, 480)));
-    CSaverPlayback saver({media, profile, random, host});
-    saver.m_nAreaWidth = saver.m_nDesktopWidth = 640;
-    saver.m_nAreaHeight = saver.m_nDesktopHeight = 480;
-    saver.StartSaver();
+    WindowHost host(NewWindow());
+    auto started = StartSaver(host);
+    CSaverPlayback& saver = *started;
     ASSERT_TRUE(saver.m_bPlaying);
     // Watch the position fall back to the start twice: two rewinds, one graph.
     double last = 0;
@@ -122,11 +130,9 @@ TEST_F(PlaybackEngine, AListOfOneRewindsTheSameGraph) {
 
 TEST_F(PlaybackEngine, ALaterFileThatCannotOpenAsksToClose) {
     SetList({test::ColourClip("red", 64, 48, 1), dir / "missing.mp4"});
-    WindowHost host(static_cast<WindowHandle>(screen->CreateWindow(0, 0, 640, 480)));
-    CSaverPlayback saver({media, profile, random, host});
-    saver.m_nAreaWidth = saver.m_nDesktopWidth = 640;
-    saver.m_nAreaHeight = saver.m_nDesktopHeight = 480;
-    saver.StartSaver();
+    WindowHost host(NewWindow());
+    auto started = StartSaver(host);
+    CSaverPlayback& saver = *started;
     ASSERT_TRUE(TickUntil(
         saver, [&] { return host.closeRequests > 0; }, 10000));
     EXPECT_FALSE(saver.m_bPlaying);
