@@ -46,7 +46,7 @@ class SaverE2E : public ::testing::Test {
     std::map<std::string, std::string> Env() {
         mkdir((home / "run").c_str(), 0700);
         mkdir((home / "pam").c_str(), 0700);
-        return {{"DISPLAY", server->Display()},
+        return {{"DISPLAY", std::getenv("DISPLAY")},
                 {"HOME", home.Path()},
                 {"XDG_CONFIG_HOME", home / "config"},
                 {"XDG_RUNTIME_DIR", home / "run"},
@@ -84,6 +84,7 @@ class SaverE2E : public ::testing::Test {
     }
 
     std::unique_ptr<test::XvfbServer> server;
+    std::unique_ptr<test::TwoMonitorServer> twoMonitors;
     std::unique_ptr<test::TestScreen> screen;
     std::unique_ptr<test::BackgroundProcess> zelm;
     test::TempDir home;
@@ -162,6 +163,30 @@ TEST_F(SaverE2E, AButtonEndsIt) {
     WaitForSaver(320, 240);
     Xdotool({"click", "3"});
     EXPECT_EQ(zelm->Wait(10), 0);
+}
+
+TEST_F(SaverE2E, MultiMonitorsCoversBothMonitorsOrThePrimaryOnly) {
+    twoMonitors = std::make_unique<test::TwoMonitorServer>();
+    ASSERT_FALSE(twoMonitors->Display().empty()) << "Xorg with the dummy driver did not start";
+    setenv("DISPLAY", twoMonitors->Display().c_str(), 1);
+    screen = std::make_unique<test::TestScreen>();
+    ASSERT_TRUE(screen->Ok());
+    screen->SetDesktopColour(0xffffff);  // white behind the black saver
+    ASSERT_TRUE(WaitUntil([&] { return screen->PixelAt(1000, 240).r > 200; }, 5000))
+        << screen->PixelAt(1000, 240).Text();
+    for (int spanning : {1, 0}) {
+        SCOPED_TRACE(spanning);
+        Settings({test::ColourClip("red", 160, 120, 10)}, {{"MMonitors", spanning}});
+        Start({"/s"});
+        // Full screen with the aspect kept: 640 x 480 centred on the primary monitor.
+        ASSERT_TRUE(WaitUntil([&] { return Red(320, 240); }, 15000));
+        const test::Rgb right = screen->PixelAt(1000, 240);
+        EXPECT_EQ(right.IsBlack(), spanning == 1) << right.Text();
+        EXPECT_EQ(right.r > 200 && right.g > 200 && right.b > 200, spanning == 0) << right.Text();
+        kill(zelm->Pid(), SIGTERM);
+        EXPECT_EQ(zelm->Wait(10), 0);
+        ASSERT_TRUE(WaitUntil([&] { return !Red(320, 240); }, 5000));
+    }
 }
 
 TEST_F(SaverE2E, PasswordThroughPam) {

@@ -40,6 +40,13 @@ void TestScreen::DestroyWindow(std::uint64_t window) {
     XSync(display, False);
 }
 
+void TestScreen::SetDesktopColour(unsigned long rgb) {
+    auto* display = static_cast<Display*>(m_display);
+    XSetWindowBackground(display, DefaultRootWindow(display), rgb);
+    XClearWindow(display, DefaultRootWindow(display));
+    XSync(display, False);
+}
+
 Rgb TestScreen::PixelAt(int x, int y) {
     auto* display = static_cast<Display*>(m_display);
     XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);

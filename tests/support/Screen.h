@@ -26,6 +26,8 @@ class TestScreen {
     // A mapped, black top-level window without a frame; returns its id.
     std::uint64_t CreateWindow(int x, int y, int w, int h);
     void DestroyWindow(std::uint64_t window);
+    // Paints the root window (the desktop behind every window) in a plain colour.
+    void SetDesktopColour(unsigned long rgb);
     // The colour on screen at root coordinates x, y.
     Rgb PixelAt(int x, int y);
 

@@ -203,6 +203,113 @@ XvfbServer::~XvfbServer() {
     }
 }
 
+namespace {
+
+constexpr char kTwoMonitorConfig[] = R"(Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "DontVTSwitch" "true"
+    Option "Xinerama" "true"
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+    Modeline "640x480" 25.175 640 656 752 800 480 490 492 525
+EndSection
+Section "Device"
+    Identifier "card0"
+    Driver "dummy"
+    VideoRam 16000
+EndSection
+Section "Device"
+    Identifier "card1"
+    Driver "dummy"
+    VideoRam 16000
+EndSection
+Section "Screen"
+    Identifier "left"
+    Device "card0"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Modes "640x480"
+    EndSubSection
+EndSection
+Section "Screen"
+    Identifier "right"
+    Device "card1"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Modes "640x480"
+    EndSubSection
+EndSection
+Section "ServerLayout"
+    Identifier "layout"
+    Screen 0 "left" 0 0
+    Screen 1 "right" RightOf "left"
+EndSection
+)";
+
+}  // namespace
+
+TwoMonitorServer::TwoMonitorServer() {
+    char pattern[] = "/tmp/zelm-xorg-XXXXXX";
+    if (!mkdtemp(pattern))
+        return;
+    m_folder = pattern;
+    WriteFile(m_folder + "/xorg.conf", kTwoMonitorConfig);
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        return;
+    pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        int fd = dup(ready[1]);
+        int devnull = ::open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        const std::string config = m_folder + "/xorg.conf";
+        const std::string log = m_folder + "/xorg.log";
+        const std::string fdText = std::to_string(fd);
+        execlp("Xorg", "Xorg", "-displayfd", fdText.c_str(), "-config", config.c_str(), "-logfile",
+               log.c_str(), "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    m_pid = pid;
+    std::string number;
+    char buf[32];
+    pollfd pfd{ready[0], POLLIN, 0};
+    while (poll(&pfd, 1, 30000) > 0) {
+        ssize_t n = read(ready[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        number.append(buf, static_cast<std::size_t>(n));
+        if (number.find('\n') != std::string::npos)
+            break;
+    }
+    close(ready[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' '))
+        number.pop_back();
+    if (!number.empty())
+        m_display = ":" + number;
+}
+
+TwoMonitorServer::~TwoMonitorServer() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    if (!m_folder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
+    }
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;

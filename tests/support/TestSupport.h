@@ -68,6 +68,22 @@ class XvfbServer {
     std::string m_display;
 };
 
+// A real X server with two 640 x 480 monitors side by side (Xorg's dummy driver with Xinerama),
+// for what Xvfb cannot show: Xvfb puts its screens on top of each other.
+class TwoMonitorServer {
+  public:
+    TwoMonitorServer();
+    ~TwoMonitorServer();
+    TwoMonitorServer(const TwoMonitorServer&) = delete;
+    TwoMonitorServer& operator=(const TwoMonitorServer&) = delete;
+    const std::string& Display() const { return m_display; }
+
+  private:
+    int m_pid = -1;
+    std::string m_display;
+    std::string m_folder;
+};
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 

@@ -14,6 +14,7 @@
 
 // Xlib's macros clash with Qt's names: it comes last.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xinerama.h>
 
 namespace zelm {
 
@@ -78,17 +79,50 @@ WindowHandle QtSaverPlatform::Handle() {
     return m_widget ? static_cast<WindowHandle>(m_widget->winId()) : 0;
 }
 
+namespace {
+
+// The monitors as the X server lays them out: the primary first, then the bounding box of all.
+// Xinerama answers on servers with RandR too, and also on those with Xinerama alone, where Qt
+// sees a single screen over every monitor.
+struct MonitorLayout {
+    QRect primary;
+    QRect all;
+};
+
+MonitorLayout Monitors() {
+    MonitorLayout layout;
+    Display* display = QtX11Display();
+    int count = 0;
+    XineramaScreenInfo* heads =
+        display && XineramaIsActive(display) ? XineramaQueryScreens(display, &count) : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const QRect head(heads[i].x_org, heads[i].y_org, heads[i].width, heads[i].height);
+        if (i == 0)
+            layout.primary = head;
+        layout.all = layout.all.united(head);
+    }
+    if (heads)
+        XFree(heads);
+    if (count == 0) {
+        layout.primary = QGuiApplication::primaryScreen()->geometry();
+        layout.all = QGuiApplication::primaryScreen()->virtualGeometry();
+    }
+    return layout;
+}
+
+}  // namespace
+
 Rect QtSaverPlatform::DesktopClipBox() {
-    const QRect all = QGuiApplication::primaryScreen()->virtualGeometry();
+    const QRect all = Monitors().all;
     return {all.left(), all.top(), all.left() + all.width(), all.top() + all.height()};
 }
 
 int QtSaverPlatform::ScreenWidth() {
-    return QGuiApplication::primaryScreen()->geometry().width();
+    return Monitors().primary.width();
 }
 
 int QtSaverPlatform::ScreenHeight() {
-    return QGuiApplication::primaryScreen()->geometry().height();
+    return Monitors().primary.height();
 }
 
 void QtSaverPlatform::MoveWindow(int left, int top, int width, int height) {
