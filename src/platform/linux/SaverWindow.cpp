@@ -71,7 +71,13 @@ bool QtSaverPlatform::CreateTopmostWindow() {
     if (!EnsureX11Application())
         return false;
     m_widget = std::make_unique<SaverWidget>(m_saver);
-    m_widget->winId();  // the X window exists from here on
+    const auto window = static_cast<Window>(m_widget->winId());  // the X window exists now
+    // The server itself paints what a closing video window uncovers black at once: the next
+    // file's build holds the event loop for a moment, and Qt could not repaint until then.
+    if (Display* display = QtX11Display()) {
+        XSetWindowBackground(display, window, BlackPixel(display, DefaultScreen(display)));
+        XFlush(display);
+    }
     return true;
 }
 
