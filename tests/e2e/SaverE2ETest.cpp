@@ -1,6 +1,8 @@
 // The real `zelm /s` and `zelm /p` under Xvfb: what is on screen, and what ends them.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -191,8 +193,9 @@ TEST_F(SaverE2E, MultiMonitorsCoversBothMonitorsOrThePrimaryOnly) {
 
 TEST_F(SaverE2E, PasswordThroughPam) {
     StartServer();
-    const char* user = std::getenv("USER");
-    const std::string name = user && *user ? user : "root";
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    const std::string name = account->pw_name;
     test::WriteFile(home / "passdb", name + ":sesame:zelm\n");
     mkdir((home / "pam").c_str(), 0700);
     test::WriteFile(home / "pam/zelm",
