@@ -155,33 +155,34 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
     return result;
 }
 
-XvfbServer::XvfbServer(std::vector<std::string> extraArgs) {
+namespace {
+
+// Starts an X server with argv and "-displayfd N" added, and waits until it accepts clients.
+// Returns the display name, or empty when it did not start; pid is the server's.
+std::string LaunchXServer(std::vector<std::string> argv, int& pid) {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0)
-        return;
-    pid_t pid = fork();
+        return {};
+    pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a test that crashed
         // The server writes its display number to this descriptor once it accepts clients.
-        int fd = dup(ready[1]);
-        std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(fd),
-                                         "-nolisten", "tcp",        "-noreset"};
-        argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+        argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(dup(ready[1]))});
         std::vector<char*> args;
         for (auto& a : argv)
             args.push_back(a.data());
         args.push_back(nullptr);
         int devnull = ::open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
         dup2(devnull, 2);
         execvp(args[0], args.data());
         _exit(127);
     }
     close(ready[1]);
-    m_pid = pid;
     std::string number;
     char buf[32];
     pollfd pfd{ready[0], POLLIN, 0};
-    while (poll(&pfd, 1, 20000) > 0) {
+    while (poll(&pfd, 1, 30000) > 0) {
         ssize_t n = read(ready[0], buf, sizeof buf);
         if (n <= 0)
             break;
@@ -192,15 +193,26 @@ XvfbServer::XvfbServer(std::vector<std::string> extraArgs) {
     close(ready[0]);
     while (!number.empty() && (number.back() == '\n' || number.back() == ' '))
         number.pop_back();
-    if (!number.empty())
-        m_display = ":" + number;
+    return number.empty() ? std::string() : ":" + number;
+}
+
+void StopXServer(int pid) {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+}  // namespace
+
+XvfbServer::XvfbServer(std::vector<std::string> extraArgs) {
+    std::vector<std::string> argv = {"Xvfb", "-nolisten", "tcp", "-noreset"};
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    m_display = LaunchXServer(argv, m_pid);
 }
 
 XvfbServer::~XvfbServer() {
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
+    StopXServer(m_pid);
 }
 
 namespace {
@@ -261,49 +273,14 @@ TwoMonitorServer::TwoMonitorServer() {
         return;
     m_folder = pattern;
     WriteFile(m_folder + "/xorg.conf", kTwoMonitorConfig);
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0)
-        return;
-    pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        int fd = dup(ready[1]);
-        int devnull = ::open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        const std::string config = m_folder + "/xorg.conf";
-        const std::string log = m_folder + "/xorg.log";
-        const std::string fdText = std::to_string(fd);
-        execlp("Xorg", "Xorg", "-displayfd", fdText.c_str(), "-config", config.c_str(), "-logfile",
-               log.c_str(), "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(ready[1]);
-    m_pid = pid;
-    std::string number;
-    char buf[32];
-    pollfd pfd{ready[0], POLLIN, 0};
-    while (poll(&pfd, 1, 30000) > 0) {
-        ssize_t n = read(ready[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        number.append(buf, static_cast<std::size_t>(n));
-        if (number.find('\n') != std::string::npos)
-            break;
-    }
-    close(ready[0]);
-    while (!number.empty() && (number.back() == '\n' || number.back() == ' '))
-        number.pop_back();
-    if (!number.empty())
-        m_display = ":" + number;
+    m_display = LaunchXServer(
+        {"Xorg", "-config", m_folder + "/xorg.conf", "-logfile", m_folder + "/xorg.log", "-noreset",
+         "-nolisten", "tcp", "-novtswitch", "-sharevts"},
+        m_pid);
 }
 
 TwoMonitorServer::~TwoMonitorServer() {
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
+    StopXServer(m_pid);
     if (!m_folder.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(m_folder, ec);
