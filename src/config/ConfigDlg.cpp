@@ -1,0 +1,124 @@
+#include "config/ConfigDlg.h"
+
+#include "settings/Settings.h"
+
+namespace zelm {
+
+const std::array<ConfigPage, 4>& ConfigPages() {
+    static const std::array<ConfigPage, 4> pages = {{
+        {"General", {1017, 1019, 1033, 1008, 1009, 1018, 1020, 1040, 1041, 1042, 1045}},
+        {"Video Size", {1024, 1025, 1026, 1027, 1028, 1029, 1031, 1030, 1032, 1044}},
+        {"File List", {1003, 1012, 1004, 1006, 1011, 1010, 1013}},
+        {"Volume", {1007, 1005, 1039, 1043}},
+    }};
+    return pages;
+}
+
+const std::array<int, 32>& PageControlsHideOrder() {
+    static const std::array<int, 32> order = {1024, 1025, 1026, 1027, 1028, 1029, 1031, 1030,
+                                              1032, 1044, 1003, 1017, 1019, 1012, 1033, 1008,
+                                              1007, 1009, 1018, 1020, 1005, 1043, 1040, 1041,
+                                              1039, 1042, 1045, 1004, 1006, 1011, 1010, 1013};
+    return order;
+}
+
+CConfigDlg::CConfigDlg(IConfigView& view, CProfile& profile, IMessageBox& messages, IShell& shell,
+                       ConfigAddresses addresses)
+    : m_view(view),
+      m_profile(profile),
+      m_messages(messages),
+      m_shell(shell),
+      m_addresses(std::move(addresses)) {}
+
+void CConfigDlg::HideAllPageControls() {
+    for (int id : PageControlsHideOrder())
+        m_view.ShowControl(id, false);
+}
+
+void CConfigDlg::ShowPage(int index) {
+    if (index < 0 || index >= static_cast<int>(ConfigPages().size()))
+        return;
+    for (int id : ConfigPages()[static_cast<std::size_t>(index)].controls) {
+        m_view.ShowControl(id, true);
+    }
+}
+
+void CConfigDlg::OnTabSelChange() {
+    HideAllPageControls();
+    ShowPage(m_view.SelectedTab());
+}
+
+void CConfigDlg::OnSave() {
+    // One batch: a long list is one rewrite of the settings file, not one per entry.
+    RegistryBatch batch(m_profile.Store());
+    if (m_bListChanged) {
+        const std::vector<std::string> items = m_view.ListItems();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            m_profile.WriteProfileString(kConfigSection, FileNameKey(static_cast<int>(i)),
+                                         items[i]);
+        }
+        const int count = static_cast<int>(items.size());
+        m_profile.WriteProfileString(kConfigSection, FileNameKey(count), "");
+        m_profile.WriteProfileInt(kConfigSection, value::kNumFiles, count);
+        m_bListChanged = false;
+    }
+    if (m_bOptionsChanged) {
+        const std::pair<const char*, int> options[] = {
+            {value::kVolume, m_view.SliderPosition()},
+            {value::kMultiMonitors, m_bSpanMonitors},
+            {value::kRandom, m_bRandom},
+            {value::kMute, m_bMute},
+            {value::kPasswordDelay, m_nPasswordDelay},
+            {value::kMouseSensitivity, m_nMouseSensitivity},
+            {value::kVideoSize, m_nVideoSize},
+            {value::kVideoSizeNum, m_nVideoSizeNum},
+            {value::kMaintainAspect, m_bMaintainAspect},
+        };
+        for (const auto& [name, v] : options)
+            m_profile.WriteProfileInt(kConfigSection, name, v);
+        m_bOptionsChanged = false;
+    }
+    m_view.EnableControl(kCtlSave, false);
+}
+
+bool CConfigDlg::AskDonation() {
+    if (m_messages.Show(kDonationQuestion, kDonationCaption, kMbYesNo | kMbIconQuestion) !=
+        kIdYes) {
+        return false;
+    }
+    OnDonate();
+    return true;
+}
+
+void CConfigDlg::OnOK() {
+    if (AskDonation())
+        return;  // the dialog stays open, nothing saved
+    if (m_bListChanged) {
+        if (m_messages.Show(kSaveQuestion, kSaveCaption, kMbYesNo | kMbIconQuestion) == kIdYes) {
+            OnSave();
+        }
+    } else if (m_bOptionsChanged) {
+        OnSave();
+    }
+    if (m_view.UpdateData(true))
+        m_view.EndDialog(kIdOk);
+}
+
+void CConfigDlg::OnCancel() {
+    m_bOptionsChanged = false;
+    if (AskDonation())
+        return;
+    m_view.EndDialog(kIdCancel);
+}
+
+void CConfigDlg::OnDonate() {
+    m_shell.Open(m_addresses.donationPage);
+}
+
+void CConfigDlg::OnSupportMail() {
+    if (m_messages.Show(kSupportMailText, kSupportMailCaption, kMbOkCancel) != kIdOk)
+        return;
+    m_shell.Open("mailto:" + m_addresses.supportMail + "?subject=ZELM Response");
+}
+
+}  // namespace zelm

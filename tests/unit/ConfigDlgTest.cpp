@@ -1,0 +1,252 @@
+#include "config/ConfigDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <set>
+
+#include "FakeRegistryStore.h"
+#include "settings/Settings.h"
+
+namespace zelm {
+namespace {
+
+using Log = std::vector<std::string>;
+
+struct FakeView : IConfigView {
+    explicit FakeView(Log& sink) : log(sink) {}
+    void ShowControl(int id, bool show) override {
+        if (show) {
+            shown.insert(id);
+            showOrder.push_back(id);
+        } else {
+            shown.erase(id);
+        }
+    }
+    void EnableControl(int id, bool enable) override {
+        log.push_back("Enable " + std::to_string(id) + " " + (enable ? "1" : "0"));
+    }
+    int SelectedTab() override { return tab; }
+    std::vector<std::string> ListItems() override { return items; }
+    int SliderPosition() override { return slider; }
+    bool UpdateData(bool pull) override {
+        log.push_back(std::string("UpdateData ") + (pull ? "1" : "0"));
+        return valid;
+    }
+    void EndDialog(int result) override { log.push_back("EndDialog " + std::to_string(result)); }
+
+    Log& log;
+    std::set<int> shown;
+    std::vector<int> showOrder;
+    int tab = 0;
+    std::vector<std::string> items;
+    int slider = 1000;
+    bool valid = true;
+};
+
+struct ScriptedMessages : IMessageBox {
+    explicit ScriptedMessages(Log& sink) : log(sink) {}
+    int Show(const std::string& text, const std::string& caption, unsigned style) override {
+        log.push_back("Ask " + caption + " " + std::to_string(style));
+        texts.push_back(text);
+        if (answers.empty())
+            return kIdNo;
+        int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    Log& log;
+    std::deque<int> answers;
+    std::vector<std::string> texts;
+};
+
+struct RecordingShell : IShell {
+    explicit RecordingShell(Log& sink) : log(sink) {}
+    void Open(const std::string& target) override { log.push_back("Open " + target); }
+    Log& log;
+};
+
+class ConfigFrame : public ::testing::Test {
+  protected:
+    ConfigFrame() { profile.SetRegistryKey(kRegistryCompany); }
+    const RegValue* Stored(const std::string& name) {
+        return store.document.Find(test::kConfigPath, name);
+    }
+
+    Log log;
+    test::FakeRegistryStore store;
+    CProfile profile{store, kAppName};
+    FakeView view{log};
+    ScriptedMessages messages{log};
+    RecordingShell shell{log};
+    CConfigDlg dialog{
+        view, profile, messages, shell, {"https://zelm.example/donate", "support@zelm.example"}};
+};
+
+TEST_F(ConfigFrame, EachTabShowsExactlyItsControls) {
+    for (int id : PageControlsHideOrder())
+        view.ShowControl(id, true);
+    const std::set<int> allPageControls(PageControlsHideOrder().begin(),
+                                        PageControlsHideOrder().end());
+    EXPECT_EQ(allPageControls.size(), 32u);
+    for (int tab = 0; tab < 4; ++tab) {
+        SCOPED_TRACE(tab);
+        view.tab = tab;
+        view.showOrder.clear();
+        dialog.OnTabSelChange();
+        const auto& page = ConfigPages()[static_cast<std::size_t>(tab)].controls;
+        EXPECT_EQ(view.showOrder, page);
+        EXPECT_EQ(view.shown, std::set<int>(page.begin(), page.end()));
+        EXPECT_EQ(view.shown.count(kCtlSave), tab == 2 ? 1u : 0u);  // Save on "File List" only
+    }
+    view.tab = 7;
+    dialog.OnTabSelChange();
+    EXPECT_TRUE(view.shown.empty());
+}
+
+TEST_F(ConfigFrame, SaveWritesTheListThenTheOptionsInOrder) {
+    // A list of three saved over a list of five.
+    for (int i = 0; i < 5; ++i) {
+        profile.WriteProfileString(kConfigSection, FileNameKey(i), "/old/" + std::to_string(i));
+    }
+    store.writes.clear();
+    view.items = {"/v/a.mp4", "/v/b.mp4", "/v/c.mp4"};
+    view.slider = 2500;
+    dialog.m_bListChanged = dialog.m_bOptionsChanged = true;
+    dialog.m_bSpanMonitors = 1;
+    dialog.m_nPasswordDelay = 15;
+    dialog.m_nMouseSensitivity = 30;
+    dialog.m_nVideoSize = 640;
+    dialog.m_nVideoSizeNum = 1;
+    dialog.m_bMaintainAspect = 1;
+    dialog.OnSave();
+    EXPECT_EQ(store.writes,
+              (std::vector<std::string>{"FileName0", "FileName1", "FileName2", "FileName3",
+                                        "NumFiles", "Volume", "MMonitors", "Random", "Mute",
+                                        "PasswordDelay", "MouseSensitivity", "VideoSize",
+                                        "VideoSizeNum", "MaintainAspect"}));
+    EXPECT_EQ(*Stored("FileName3"), RegValue::String(""));
+    EXPECT_EQ(*Stored("FileName4"), RegValue::String("/old/4"));  // left as it was
+    EXPECT_EQ(*Stored("NumFiles"), RegValue::Dword(3));
+    EXPECT_EQ(*Stored("Volume"), RegValue::Dword(2500));
+    EXPECT_EQ(*Stored("VideoSize"), RegValue::Dword(640));
+    EXPECT_FALSE(dialog.m_bListChanged || dialog.m_bOptionsChanged);
+    EXPECT_EQ(log, Log{"Enable 1003 0"});
+    EXPECT_EQ(store.batches, 1);
+
+    // Nothing changed: nothing written, Save disabled all the same.
+    store.writes.clear();
+    log.clear();
+    dialog.OnSave();
+    EXPECT_TRUE(store.writes.empty());
+    EXPECT_EQ(log, Log{"Enable 1003 0"});
+}
+
+TEST_F(ConfigFrame, AnEmptyListSavesAnEmptyFirstEntry) {
+    dialog.m_bListChanged = true;
+    dialog.OnSave();
+    EXPECT_EQ(*Stored("FileName0"), RegValue::String(""));
+    EXPECT_EQ(*Stored("NumFiles"), RegValue::Dword(0));
+}
+
+TEST_F(ConfigFrame, AcceptPaths) {
+    struct Case {
+        const char* name;
+        bool list, options;
+        std::deque<int> answers;
+        bool valid;
+        Log expected;
+        bool listSaved, optionsSaved;
+    };
+    const std::string q = std::to_string(kMbYesNo | kMbIconQuestion);
+    const Case cases[] = {
+        {"options only: saved silently",
+         false,
+         true,
+         {kIdNo},
+         true,
+         {"Ask Make a donation " + q, "Enable 1003 0", "UpdateData 1", "EndDialog 1"},
+         false,
+         true},
+        {"list changed, Yes",
+         true,
+         true,
+         {kIdNo, kIdYes},
+         true,
+         {"Ask Make a donation " + q, "Ask Save Changes? " + q, "Enable 1003 0", "UpdateData 1",
+          "EndDialog 1"},
+         true,
+         true},
+        {"list changed, No: nothing saved",
+         true,
+         true,
+         {kIdNo, kIdNo},
+         true,
+         {"Ask Make a donation " + q, "Ask Save Changes? " + q, "UpdateData 1", "EndDialog 1"},
+         false,
+         false},
+        {"donation Yes: page opened, stays open",
+         true,
+         true,
+         {kIdYes},
+         true,
+         {"Ask Make a donation " + q, "Open https://zelm.example/donate"},
+         false,
+         false},
+        {"validation fails: stays open",
+         false,
+         true,
+         {kIdNo},
+         false,
+         {"Ask Make a donation " + q, "Enable 1003 0", "UpdateData 1"},
+         false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = test::FakeRegistryStore();
+        log.clear();
+        view.items = {"/v/a.mp4"};
+        view.valid = c.valid;
+        messages.answers = c.answers;
+        dialog.m_bListChanged = c.list;
+        dialog.m_bOptionsChanged = c.options;
+        dialog.OnOK();
+        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(Stored("NumFiles") != nullptr, c.listSaved);
+        EXPECT_EQ(Stored("Volume") != nullptr, c.optionsSaved);
+    }
+    EXPECT_EQ(messages.texts.front(), kDonationQuestion);
+}
+
+TEST_F(ConfigFrame, CancelForgetsOptionChanges) {
+    dialog.m_bOptionsChanged = true;
+    messages.answers = {kIdYes};
+    dialog.OnCancel();  // donation: stays open, options no longer marked
+    EXPECT_EQ(log.back(), "Open https://zelm.example/donate");
+    EXPECT_FALSE(dialog.m_bOptionsChanged);
+
+    log.clear();
+    messages.answers = {kIdNo};
+    dialog.OnOK();  // saves none of the options changed before that Cancel
+    EXPECT_EQ(Stored("Volume"), nullptr);
+
+    log.clear();
+    messages.answers = {kIdNo};
+    dialog.OnCancel();
+    EXPECT_EQ(log.back(), "EndDialog 2");
+}
+
+TEST_F(ConfigFrame, SupportMail) {
+    messages.answers = {kIdOk};
+    dialog.OnSupportMail();
+    EXPECT_EQ(log.back(), "Open mailto:support@zelm.example?subject=ZELM Response");
+    EXPECT_EQ(messages.texts.back(), kSupportMailText);
+    log.clear();
+    messages.answers = {kIdCancel};
+    dialog.OnSupportMail();
+    EXPECT_EQ(log.size(), 1u);  // only the question
+}
+
+}  // namespace
+}  // namespace zelm
