@@ -1,5 +1,7 @@
 #include "config/ConfigDlg.h"
 
+#include <algorithm>
+
 #include "settings/Settings.h"
 
 namespace zelm {
@@ -23,11 +25,12 @@ const std::array<int, 32>& PageControlsHideOrder() {
 }
 
 CConfigDlg::CConfigDlg(IConfigView& view, CProfile& profile, IMessageBox& messages, IShell& shell,
-                       ConfigAddresses addresses)
+                       IFileChooser& chooser, ConfigAddresses addresses)
     : m_view(view),
       m_profile(profile),
       m_messages(messages),
       m_shell(shell),
+      m_chooser(chooser),
       m_addresses(std::move(addresses)) {}
 
 void CConfigDlg::HideAllPageControls() {
@@ -119,6 +122,116 @@ void CConfigDlg::OnSupportMail() {
     if (m_messages.Show(kSupportMailText, kSupportMailCaption, kMbOkCancel) != kIdOk)
         return;
     m_shell.Open("mailto:" + m_addresses.supportMail + "?subject=ZELM Response");
+}
+
+std::vector<std::string> SplitOpenFileResult(const std::string& buffer, std::size_t fileOffset) {
+    std::vector<std::string> paths;
+    if (fileOffset == 0 || fileOffset > buffer.size())
+        return paths;
+    auto stringAt = [&buffer](std::size_t pos) {
+        if (pos >= buffer.size())
+            return std::string();
+        return std::string(buffer.c_str() + pos);
+    };
+    // The folder part: the first string up to the first name, with one backslash after it.
+    std::string folder = stringAt(0).substr(0, fileOffset - 1);
+    if (folder.empty() || folder.back() != '\\')
+        folder += '\\';
+    for (std::size_t pos = fileOffset;;) {
+        const std::string name = stringAt(pos);
+        if (name.empty())
+            break;
+        paths.push_back(folder + name);
+        pos += name.size() + 1;
+    }
+    return paths;
+}
+
+bool CConfigDlg::Confirm() {
+    return m_messages.Show(kConfirmText, kConfirmCaption, kMbYesNo | kMbIconQuestion) == kIdYes;
+}
+
+void CConfigDlg::MarkListChanged(bool enableSave) {
+    m_bListChanged = true;
+    if (enableSave)
+        m_view.EnableControl(kCtlSave, true);
+}
+
+void CConfigDlg::FillFileList() {
+    for (int i = 0; i < kMaxListEntries; ++i) {
+        const std::string path = m_profile.GetProfileString(kConfigSection, FileNameKey(i), "");
+        if (path.empty())
+            break;
+        m_view.ListInsert(-1, path);
+    }
+    UpdateHorizontalExtent();
+}
+
+void CConfigDlg::OnAdd() {
+    const std::string initial = m_profile.GetProfileString(kConfigSection, value::kLastDirectory,
+                                                           DialogDefaults::kLastDirectory);
+    const std::optional<ChosenFiles> chosen = m_chooser.Choose(initial);
+    if (!chosen || chosen->paths.empty())
+        return;
+    m_profile.WriteProfileString(kConfigSection, value::kLastDirectory, chosen->folder);
+    AddSelectedFiles(chosen->paths);
+    MarkListChanged(true);
+}
+
+void CConfigDlg::AddSelectedFiles(const std::vector<std::string>& paths) {
+    m_view.UpdateData(false);
+    for (const auto& path : paths)
+        m_view.ListInsert(-1, path);
+    UpdateHorizontalExtent();
+}
+
+void CConfigDlg::OnDelete() {
+    const int selected = m_view.ListSelection();
+    if (!Confirm())
+        return;
+    if (selected >= 0)
+        m_view.ListDelete(selected);
+    m_view.ListSelect(-1);
+    MarkListChanged(true);
+}
+
+void CConfigDlg::OnClearAll() {
+    if (!Confirm())
+        return;
+    m_view.ListClear();
+    MarkListChanged(true);
+    OnSave();
+}
+
+void CConfigDlg::OnMoveUp() {
+    const int selected = m_view.ListSelection();
+    if (selected <= 0)
+        return;
+    const std::string text = m_view.ListText(selected);
+    m_view.ListDelete(selected);
+    m_view.ListInsert(selected - 1, text);
+    m_view.ListSelect(selected - 1);
+    MarkListChanged(false);
+}
+
+void CConfigDlg::OnMoveDown() {
+    const int count = m_view.ListCount();
+    const int selected = m_view.ListSelection();
+    if (selected < 0 || selected >= count - 1)
+        return;
+    const std::string text = m_view.ListText(selected);
+    m_view.ListDelete(selected);
+    m_view.ListInsert(selected + 1, text);
+    m_view.ListSelect(selected + 1);
+    MarkListChanged(false);
+}
+
+void CConfigDlg::UpdateHorizontalExtent() {
+    int widest = 0;
+    for (int i = 0; i < m_view.ListCount(); ++i) {
+        widest = std::max(widest, m_view.TextWidth(m_view.ListText(i)));
+    }
+    m_view.SetListHorizontalExtent(widest);
 }
 
 }  // namespace zelm

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,16 @@ class IConfigView {
     virtual void EnableControl(int id, bool enable) = 0;
     virtual int SelectedTab() = 0;
     virtual std::vector<std::string> ListItems() = 0;
+    // The play-list box: single selection, never sorted.
+    virtual int ListCount() = 0;
+    virtual int ListSelection() = 0;         // -1 for none
+    virtual void ListSelect(int index) = 0;  // -1 selects nothing
+    virtual std::string ListText(int index) = 0;
+    virtual void ListInsert(int index, const std::string& text) = 0;  // -1 appends
+    virtual void ListDelete(int index) = 0;
+    virtual void ListClear() = 0;
+    virtual int TextWidth(const std::string& text) = 0;  // pixels
+    virtual void SetListHorizontalExtent(int pixels) = 0;
     virtual int SliderPosition() = 0;
     // Moves values between the controls and the dialog's fields: true pulls (and validates,
     // stopping at the first field that fails), false pushes. False when validation failed.
@@ -72,6 +83,30 @@ class IShell {
     virtual ~IShell() = default;
     virtual void Open(const std::string& target) = 0;
 };
+
+// The platform's open-file dialog, several files at once.
+struct ChosenFiles {
+    std::vector<std::string> paths;  // full paths, in the order the dialog gives them
+    std::string folder;              // where they were chosen, for the next time
+};
+
+class IFileChooser {
+  public:
+    virtual ~IFileChooser() = default;
+    // Nothing when the user cancelled. The filter and the title are the dialog's fixed ones.
+    virtual std::optional<ChosenFiles> Choose(const std::string& initialFolder) = 0;
+};
+
+inline constexpr char kAddFilesTitle[] = "Choose one or more files to add";
+inline constexpr char kMediaFilterText[] = "Media Files *.mpg,*.avi,*.dat,*.mpeg,*.mov,*.mp3 ";
+inline constexpr char kMediaFilterPattern[] = "*.mpg;*.avi;*.dat;*.mpeg;*.mov;*.mp3";
+inline constexpr char kAllFilesFilterText[] = "All Files *.*";
+inline constexpr char kAllFilesFilterPattern[] = "*.*";
+
+// Splits the open-file dialog's result buffer (several files: the folder, NUL, each name and
+// NUL, a final NUL; one file: its full path and an empty string) at the offset of the first
+// name into full paths. Kept for platforms whose dialog answers in that form.
+std::vector<std::string> SplitOpenFileResult(const std::string& buffer, std::size_t fileOffset);
 
 struct ConfigAddresses {
     std::string donationPage;
@@ -88,11 +123,13 @@ inline constexpr char kSupportMailText[] =
     "Your default mail program will now be launched\r\rPlease include your details and "
     "question'\r\r";
 inline constexpr char kSupportMailCaption[] = "Please include your email details";
+inline constexpr char kConfirmText[] = "Are You Sure?";
+inline constexpr char kConfirmCaption[] = "Confirm";
 
 class CConfigDlg {
   public:
     CConfigDlg(IConfigView& view, CProfile& profile, IMessageBox& messages, IShell& shell,
-               ConfigAddresses addresses);
+               IFileChooser& chooser, ConfigAddresses addresses);
 
     void HideAllPageControls();
     void ShowPage(int index);
@@ -102,6 +139,16 @@ class CConfigDlg {
     void OnCancel();
     void OnDonate();
     void OnSupportMail();
+
+    // The play list.
+    void FillFileList();
+    void OnAdd();
+    void AddSelectedFiles(const std::vector<std::string>& paths);
+    void OnDelete();
+    void OnClearAll();
+    void OnMoveUp();
+    void OnMoveDown();
+    void UpdateHorizontalExtent();
 
     int m_nPasswordDelay = 0;
     int m_nMouseSensitivity = 0;
@@ -120,11 +167,14 @@ class CConfigDlg {
 
   private:
     bool AskDonation();
+    bool Confirm();
+    void MarkListChanged(bool enableSave);
 
     IConfigView& m_view;
     CProfile& m_profile;
     IMessageBox& m_messages;
     IShell& m_shell;
+    IFileChooser& m_chooser;
     ConfigAddresses m_addresses;
 };
 

@@ -28,6 +28,17 @@ struct FakeView : IConfigView {
     }
     int SelectedTab() override { return tab; }
     std::vector<std::string> ListItems() override { return items; }
+    int ListCount() override { return static_cast<int>(items.size()); }
+    int ListSelection() override { return selection; }
+    void ListSelect(int index) override { selection = index; }
+    std::string ListText(int index) override { return items.at(static_cast<std::size_t>(index)); }
+    void ListInsert(int index, const std::string& text) override {
+        items.insert(index < 0 ? items.end() : items.begin() + index, text);
+    }
+    void ListDelete(int index) override { items.erase(items.begin() + index); }
+    void ListClear() override { items.clear(); }
+    int TextWidth(const std::string& text) override { return static_cast<int>(text.size()) * 7; }
+    void SetListHorizontalExtent(int pixels) override { extent = pixels; }
     int SliderPosition() override { return slider; }
     bool UpdateData(bool pull) override {
         log.push_back(std::string("UpdateData ") + (pull ? "1" : "0"));
@@ -40,6 +51,8 @@ struct FakeView : IConfigView {
     std::vector<int> showOrder;
     int tab = 0;
     std::vector<std::string> items;
+    int selection = -1;
+    int extent = 0;
     int slider = 1000;
     bool valid = true;
 };
@@ -58,6 +71,15 @@ struct ScriptedMessages : IMessageBox {
     Log& log;
     std::deque<int> answers;
     std::vector<std::string> texts;
+};
+
+struct ScriptedChooser : IFileChooser {
+    std::optional<ChosenFiles> Choose(const std::string& initialFolder) override {
+        folders.push_back(initialFolder);
+        return answer;
+    }
+    std::optional<ChosenFiles> answer;
+    std::vector<std::string> folders;
 };
 
 struct RecordingShell : IShell {
@@ -79,8 +101,9 @@ class ConfigFrame : public ::testing::Test {
     FakeView view{log};
     ScriptedMessages messages{log};
     RecordingShell shell{log};
-    CConfigDlg dialog{
-        view, profile, messages, shell, {"https://zelm.example/donate", "support@zelm.example"}};
+    ScriptedChooser chooser;
+    CConfigDlg dialog{view,  profile, messages,
+                      shell, chooser, {"https://zelm.example/donate", "support@zelm.example"}};
 };
 
 TEST_F(ConfigFrame, EachTabShowsExactlyItsControls) {
@@ -246,6 +269,109 @@ TEST_F(ConfigFrame, SupportMail) {
     messages.answers = {kIdCancel};
     dialog.OnSupportMail();
     EXPECT_EQ(log.size(), 1u);  // only the question
+}
+
+TEST(OpenFileResult, SplitsOneOrSeveralFilesAndDriveRoots) {
+    using std::string;
+    using Paths = std::vector<string>;
+    EXPECT_EQ(SplitOpenFileResult(string("C:\\Videos\\a.mpg\0\0", 18), 10),
+              Paths{"C:\\Videos\\a.mpg"});
+    EXPECT_EQ(SplitOpenFileResult(string("C:\\Videos\0b.avi\0a.mpg\0c.mov\0\0", 28), 10),
+              (Paths{"C:\\Videos\\b.avi", "C:\\Videos\\a.mpg", "C:\\Videos\\c.mov"}));
+    EXPECT_EQ(SplitOpenFileResult(string("D:\\\0a.mpg\0b.mpg\0\0", 17), 4),
+              (Paths{"D:\\a.mpg", "D:\\b.mpg"}));
+    EXPECT_EQ(SplitOpenFileResult(string("D:\\a.mpg\0\0", 10), 3), Paths{"D:\\a.mpg"});
+    EXPECT_TRUE(SplitOpenFileResult(string("\0", 1), 0).empty());
+}
+
+TEST_F(ConfigFrame, FillStopsAtTheFirstEmptyEntry) {
+    for (const auto& [i, path] : std::vector<std::pair<int, std::string>>{
+             {0, "/v/a.mp4"}, {1, "/v/much-longer-name.mp4"}, {2, ""}, {3, "/v/d.mp4"}}) {
+        profile.WriteProfileString(kConfigSection, FileNameKey(i), path);
+    }
+    dialog.FillFileList();
+    EXPECT_EQ(view.items, (std::vector<std::string>{"/v/a.mp4", "/v/much-longer-name.mp4"}));
+    EXPECT_EQ(view.extent, 23 * 7);
+    EXPECT_TRUE(store.writes.size() == 4u);  // filling writes nothing
+}
+
+TEST_F(ConfigFrame, AddAppendsTheChosenFilesAndRemembersTheFolder) {
+    dialog.OnAdd();  // cancelled
+    EXPECT_EQ(chooser.folders, std::vector<std::string>{"\\"});
+    EXPECT_TRUE(view.items.empty());
+    EXPECT_EQ(Stored("Last Directory"), nullptr);
+    EXPECT_FALSE(dialog.m_bListChanged);
+
+    view.items = {"/v/a.mp4"};
+    chooser.answer = ChosenFiles{{"/v/b.mp4", "/v/a.mp4"}, "/v"};
+    dialog.OnAdd();
+    EXPECT_EQ(view.items, (std::vector<std::string>{"/v/a.mp4", "/v/b.mp4", "/v/a.mp4"}));
+    EXPECT_EQ(*Stored("Last Directory"), RegValue::String("/v"));
+    EXPECT_TRUE(dialog.m_bListChanged);
+    EXPECT_EQ(log.back(), "Enable 1003 1");
+    dialog.OnAdd();
+    EXPECT_EQ(chooser.folders.back(), "/v");
+}
+
+TEST_F(ConfigFrame, DeleteAndClearAllAskFirst) {
+    view.items = {"a", "b", "c"};
+    view.selection = 1;
+    messages.answers = {kIdNo};
+    dialog.OnDelete();
+    EXPECT_EQ(view.items.size(), 3u);
+    EXPECT_FALSE(dialog.m_bListChanged);
+
+    messages.answers = {kIdYes};
+    dialog.OnDelete();
+    EXPECT_EQ(view.items, (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(view.selection, -1);
+    EXPECT_TRUE(dialog.m_bListChanged);
+
+    // Nothing selected: still asks, removes nothing, marks the list changed.
+    dialog.m_bListChanged = false;
+    messages.answers = {kIdYes};
+    dialog.OnDelete();
+    EXPECT_EQ(view.items.size(), 2u);
+    EXPECT_TRUE(dialog.m_bListChanged);
+    EXPECT_EQ(messages.texts.back(), kConfirmText);
+
+    // Clear All saves at once, pending options included.
+    dialog.m_bOptionsChanged = true;
+    messages.answers = {kIdYes};
+    dialog.OnClearAll();
+    EXPECT_TRUE(view.items.empty());
+    EXPECT_EQ(*Stored("FileName0"), RegValue::String(""));
+    EXPECT_EQ(*Stored("NumFiles"), RegValue::Dword(0));
+    EXPECT_NE(Stored("Volume"), nullptr);
+    EXPECT_FALSE(dialog.m_bListChanged || dialog.m_bOptionsChanged);
+    EXPECT_EQ(log.back(), "Enable 1003 0");
+}
+
+TEST_F(ConfigFrame, MovesAtTheEndsChangeNothing) {
+    view.items = {"a", "b", "c"};
+    struct Case {
+        bool up;
+        int selection;
+        std::vector<std::string> items;
+        int selectedAfter;
+        bool changed;
+    };
+    const Case cases[] = {
+        {true, 0, {"a", "b", "c"}, 0, false},  {true, -1, {"a", "b", "c"}, -1, false},
+        {false, 2, {"a", "b", "c"}, 2, false}, {false, -1, {"a", "b", "c"}, -1, false},
+        {true, 2, {"a", "c", "b"}, 1, true},   {false, 0, {"b", "a", "c"}, 1, true},
+    };
+    for (const auto& c : cases) {
+        view.items = {"a", "b", "c"};
+        view.selection = c.selection;
+        dialog.m_bListChanged = false;
+        log.clear();
+        c.up ? dialog.OnMoveUp() : dialog.OnMoveDown();
+        EXPECT_EQ(view.items, c.items);
+        EXPECT_EQ(view.selection, c.selectedAfter);
+        EXPECT_EQ(dialog.m_bListChanged, c.changed);
+        EXPECT_TRUE(log.empty());  // moves never enable Save
+    }
 }
 
 }  // namespace
