@@ -1,6 +1,7 @@
 #include "config/ConfigDlg.h"
 
 #include <algorithm>
+#include <string>
 
 #include "settings/Settings.h"
 
@@ -232,6 +233,142 @@ void CConfigDlg::UpdateHorizontalExtent() {
         widest = std::max(widest, m_view.TextWidth(m_view.ListText(i)));
     }
     m_view.SetListHorizontalExtent(widest);
+}
+
+const std::array<SizeOption, 9>& SizeOptions() {
+    static const std::array<SizeOption, 9> options = {{
+        {1024, 320, 320, 240, true, true},
+        {1025, 640, 640, 480, true, true},
+        {1026, 800, 800, 600, false, true},
+        {1027, 1024, 1024, 768, false, true},
+        {1028, 1152, 1152, 864, false, true},
+        {1029, 1280, 1280, 1024, false, true},
+        {1030, 0, 0, 0, false, false},  // Original Size
+        {1031, 1, 0, 0, false, true},   // Full Screen
+        {1032, 2, 0, 0, false, false},  // Ping-Pong Mode
+    }};
+    return options;
+}
+
+int FallbackSizeIndex(int videoSize, int storedIndex, int screenWidth, int screenHeight) {
+    if (!(videoSize > screenWidth && videoSize != 0 && videoSize != 1))
+        return storedIndex;
+    int index = storedIndex;
+    // Each test overrides the one before: the smallest size that does not fit decides.
+    const std::pair<int, int> checks[] = {{5, 4}, {4, 3}, {3, 2}, {2, 1}, {1, 0}, {0, 6}};
+    for (const auto& [size, fallback] : checks) {
+        const SizeOption& option = SizeOptions()[static_cast<std::size_t>(size)];
+        if (screenWidth < option.width || screenHeight < option.height)
+            index = fallback;
+    }
+    return index;
+}
+
+std::optional<std::string> IntegerFieldError(const std::string& text, int low, int high) {
+    const std::string range =
+        "Enter an integer between " + std::to_string(low) + " and " + std::to_string(high) + ".";
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    std::size_t end = text.size();
+    while (end > i && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    std::string digits = text.substr(i, end - i);
+    std::size_t pos = (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) ? 1 : 0;
+    if (pos == digits.size())
+        return "Enter an integer.";
+    for (std::size_t k = pos; k < digits.size(); ++k) {
+        if (digits[k] < '0' || digits[k] > '9')
+            return "Enter an integer.";
+    }
+    if (digits.size() - pos > 9)
+        return range;  // far outside any range here
+    const long value = std::stol(digits);
+    if (value < low || value > high)
+        return range;
+    return std::nullopt;
+}
+
+void CConfigDlg::OnInitDialog(const std::string& ownVersion) {
+    m_view.SetLinkUnderline(false);
+    for (const auto& page : ConfigPages())
+        m_view.AddTab(page.text);
+    HideAllPageControls();
+    ShowPage(0);
+    m_bOptionsChanged = false;
+    m_bListChanged = false;
+
+    m_view.SetSpinRange(kCtlPasswordDelaySpin, kPasswordDelayMin, kPasswordDelayMax);
+    m_view.SetSpinRange(kCtlMouseSensitivitySpin, kMouseSensitivityMin, kMouseSensitivityMax);
+    FillFileList();
+    // The controls bound what they show to their ranges; the pending values stay as stored.
+    m_nPasswordDelay =
+        ReadConfigInt(m_profile, value::kPasswordDelay, DialogDefaults::kPasswordDelay);
+    m_view.SetSpinPosition(kCtlPasswordDelaySpin, m_nPasswordDelay);
+    m_nMouseSensitivity =
+        ReadConfigInt(m_profile, value::kMouseSensitivity, DialogDefaults::kMouseSensitivity);
+    m_view.SetSpinPosition(kCtlMouseSensitivitySpin, m_nMouseSensitivity);
+    m_view.UpdateData(true);
+
+    const int monitors = m_view.MonitorCount();
+    RecordMonitors(m_profile, monitors);
+    if (monitors >= 2)
+        m_view.EnableControl(kCtlSpanMonitors, true);
+
+    m_nVideoSize = ReadConfigInt(m_profile, value::kVideoSize, DialogDefaults::kVideoSize);
+    m_nVideoSizeNum = ReadConfigInt(m_profile, value::kVideoSizeNum, DialogDefaults::kVideoSizeNum);
+    m_bMaintainAspect =
+        ReadConfigInt(m_profile, value::kMaintainAspect, DialogDefaults::kMaintainAspect);
+    const int width = m_view.ScreenWidth();
+    const int height = m_view.ScreenHeight();
+    for (const auto& option : SizeOptions()) {
+        if (option.width > width || option.height > height)
+            m_view.EnableControl(option.id, false);
+    }
+    m_nVideoSizeNum = FallbackSizeIndex(m_nVideoSize, m_nVideoSizeNum, width, height);
+    if (m_nVideoSizeNum == kOriginalSizeIndex || m_nVideoSizeNum == kPingPongIndex) {
+        m_view.EnableControl(kCtlMaintainAspect, false);
+    }
+    m_view.UpdateData(false);
+
+    const int volume = RepairVolume(m_profile, DialogDefaults::kVolume);
+    m_view.SetSliderRange(0, kMaxVolume);
+    m_view.SetSliderPosition(volume);
+
+    m_bSpanMonitors =
+        ReadConfigInt(m_profile, value::kMultiMonitors, DialogDefaults::kMultiMonitors);
+    m_bRandom = ReadConfigInt(m_profile, value::kRandom, DialogDefaults::kRandom);
+    m_bMute = ReadConfigInt(m_profile, value::kMute, DialogDefaults::kMute);
+    m_strVersion = ownVersion;
+    m_view.UpdateData(false);
+}
+
+void CConfigDlg::OnOptionCheck() {
+    m_view.UpdateData(true);
+    m_bOptionsChanged = true;
+}
+
+void CConfigDlg::OnSizeRadio(int index) {
+    if (index < 0 || index >= static_cast<int>(SizeOptions().size()))
+        return;
+    const SizeOption& option = SizeOptions()[static_cast<std::size_t>(index)];
+    m_view.UpdateData(true);
+    m_nVideoSizeNum = index;
+    m_nVideoSize = option.videoSize;
+    if (option.keepsAspect)
+        m_bMaintainAspect = 1;
+    m_bOptionsChanged = true;
+    m_view.EnableControl(kCtlMaintainAspect, option.aspectApplies);
+    m_view.UpdateData(false);
+}
+
+void CConfigDlg::OnVScroll(int sourceId, int position) {
+    m_view.UpdateData(true);
+    m_bOptionsChanged = true;
+    if (sourceId == kCtlPasswordDelaySpin)
+        m_nPasswordDelay = position;
+    if (sourceId == kCtlMouseSensitivitySpin)
+        m_nMouseSensitivity = position;
 }
 
 }  // namespace zelm

@@ -70,6 +70,17 @@ class IConfigView {
     virtual void ListClear() = 0;
     virtual int TextWidth(const std::string& text) = 0;  // pixels
     virtual void SetListHorizontalExtent(int pixels) = 0;
+    // The tabs, the link, the up-down controls and the volume trackbar.
+    virtual void AddTab(const std::string& text) = 0;
+    virtual void SetLinkUnderline(bool underline) = 0;
+    virtual void SetSpinRange(int id, int low, int high) = 0;
+    virtual void SetSpinPosition(int id, int position) = 0;
+    virtual void SetSliderRange(int low, int high) = 0;
+    virtual void SetSliderPosition(int position) = 0;
+    // The screens: how many monitors, and the primary one's size.
+    virtual int MonitorCount() = 0;
+    virtual int ScreenWidth() = 0;
+    virtual int ScreenHeight() = 0;
     virtual int SliderPosition() = 0;
     // Moves values between the controls and the dialog's fields: true pulls (and validates,
     // stopping at the first field that fails), false pushes. False when validation failed.
@@ -108,6 +119,32 @@ inline constexpr char kAllFilesFilterPattern[] = "*.*";
 // name into full paths. Kept for platforms whose dialog answers in that form.
 std::vector<std::string> SplitOpenFileResult(const std::string& buffer, std::size_t fileOffset);
 
+// The size radio buttons in group order: index = position in this table.
+struct SizeOption {
+    int id;
+    int videoSize;  // the "VideoSize" value it selects
+    int width;      // its picture box; 0 for the sizes that fit any screen
+    int height;
+    bool keepsAspect;    // selecting it turns "Maintain aspect ratio" on
+    bool aspectApplies;  // "Maintain aspect ratio" is enabled with it
+};
+const std::array<SizeOption, 9>& SizeOptions();
+inline constexpr int kOriginalSizeIndex = 6;
+inline constexpr int kPingPongIndex = 8;
+
+// The size button to select on a screen of w x h when the stored size does not fit: the
+// largest fixed size that fits, or "Original Size"; the stored index when every size fits or
+// the stored size is not wider than the screen. (The widths alone are compared first.)
+int FallbackSizeIndex(int videoSize, int storedIndex, int screenWidth, int screenHeight);
+
+// The message for an edit that must hold an integer from low to high, or nothing when it does.
+std::optional<std::string> IntegerFieldError(const std::string& text, int low, int high);
+
+inline constexpr int kPasswordDelayMin = 0;
+inline constexpr int kPasswordDelayMax = 60;
+inline constexpr int kMouseSensitivityMin = 1;
+inline constexpr int kMouseSensitivityMax = 100;
+
 struct ConfigAddresses {
     std::string donationPage;
     std::string supportMail;
@@ -131,6 +168,10 @@ class CConfigDlg {
     CConfigDlg(IConfigView& view, CProfile& profile, IMessageBox& messages, IShell& shell,
                IFileChooser& chooser, ConfigAddresses addresses);
 
+    // Loads everything into the controls, in the dialog's opening order. ownVersion is the
+    // program's four-part version run together ("2100" for 2.1.0.0).
+    void OnInitDialog(const std::string& ownVersion);
+
     void HideAllPageControls();
     void ShowPage(int index);
     void OnTabSelChange();
@@ -149,6 +190,11 @@ class CConfigDlg {
     void OnMoveUp();
     void OnMoveDown();
     void UpdateHorizontalExtent();
+
+    // The option controls.
+    void OnOptionCheck();
+    void OnSizeRadio(int index);
+    void OnVScroll(int sourceId, int position);
 
     int m_nPasswordDelay = 0;
     int m_nMouseSensitivity = 0;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <map>
 #include <set>
 
 #include "FakeRegistryStore.h"
@@ -39,6 +41,18 @@ struct FakeView : IConfigView {
     void ListClear() override { items.clear(); }
     int TextWidth(const std::string& text) override { return static_cast<int>(text.size()) * 7; }
     void SetListHorizontalExtent(int pixels) override { extent = pixels; }
+    void AddTab(const std::string& text) override { tabs.push_back(text); }
+    void SetLinkUnderline(bool underline) override { linkUnderlined = underline; }
+    void SetSpinRange(int id, int low, int high) override { spinRange[id] = {low, high}; }
+    void SetSpinPosition(int id, int position) override {
+        // An up-down control keeps its position inside its range.
+        spinPosition[id] = std::clamp(position, spinRange[id].first, spinRange[id].second);
+    }
+    void SetSliderRange(int low, int high) override { sliderRange = {low, high}; }
+    void SetSliderPosition(int position) override { slider = position; }
+    int MonitorCount() override { return monitors; }
+    int ScreenWidth() override { return width; }
+    int ScreenHeight() override { return height; }
     int SliderPosition() override { return slider; }
     bool UpdateData(bool pull) override {
         log.push_back(std::string("UpdateData ") + (pull ? "1" : "0"));
@@ -53,6 +67,14 @@ struct FakeView : IConfigView {
     std::vector<std::string> items;
     int selection = -1;
     int extent = 0;
+    std::vector<std::string> tabs;
+    bool linkUnderlined = true;
+    std::map<int, std::pair<int, int>> spinRange;
+    std::map<int, int> spinPosition;
+    std::pair<int, int> sliderRange;
+    int monitors = 1;
+    int width = 1280;
+    int height = 1024;
     int slider = 1000;
     bool valid = true;
 };
@@ -371,6 +393,140 @@ TEST_F(ConfigFrame, MovesAtTheEndsChangeNothing) {
         EXPECT_EQ(view.selection, c.selectedAfter);
         EXPECT_EQ(dialog.m_bListChanged, c.changed);
         EXPECT_TRUE(log.empty());  // moves never enable Save
+    }
+}
+
+TEST_F(ConfigFrame, OpensWithTheDefaultsOfAnEmptyStore) {
+    dialog.OnInitDialog("2100");
+    EXPECT_EQ(view.tabs,
+              (std::vector<std::string>{"General", "Video Size", "File List", "Volume"}));
+    EXPECT_FALSE(view.linkUnderlined);
+    EXPECT_TRUE(view.items.empty());
+    EXPECT_EQ(view.slider, 1000);
+    EXPECT_EQ(view.sliderRange, (std::pair{0, 7000}));
+    EXPECT_EQ(view.spinPosition[kCtlPasswordDelaySpin], 10);
+    EXPECT_EQ(view.spinPosition[kCtlMouseSensitivitySpin], 25);
+    EXPECT_EQ(dialog.m_nVideoSizeNum, 7);  // "Full Screen"
+    EXPECT_EQ(dialog.m_bMaintainAspect, 1);
+    EXPECT_EQ(dialog.m_bSpanMonitors + dialog.m_bRandom + dialog.m_bMute, 0);
+    EXPECT_EQ(dialog.m_strVersion, "2100");
+    EXPECT_FALSE(dialog.m_bOptionsChanged || dialog.m_bListChanged);
+    // One monitor: "Span All Monitors" stays disabled, and the record is written.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Enable 1008 1"), 0);
+    EXPECT_EQ(*Stored("MMonitors"), RegValue::Dword(0));
+    EXPECT_EQ(*Stored("NumMonitors"), RegValue::Dword(1));
+    EXPECT_EQ(Stored("Volume"), nullptr);  // the default is not written
+
+    view.monitors = 2;
+    log.clear();
+    dialog.OnInitDialog("2100");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Enable 1008 1"), 1);
+}
+
+TEST_F(ConfigFrame, StoredValuesOutOfRange) {
+    profile.WriteProfileInt(kConfigSection, "PasswordDelay", 100);
+    profile.WriteProfileInt(kConfigSection, "Volume", 7001);
+    dialog.OnInitDialog("2100");
+    EXPECT_EQ(view.spinPosition[kCtlPasswordDelaySpin], 60);  // shown within the range
+    EXPECT_EQ(dialog.m_nPasswordDelay, 100);                  // kept as stored
+    EXPECT_EQ(view.slider, 1000);
+    EXPECT_EQ(*Stored("Volume"), RegValue::Dword(1000));  // repaired at once
+}
+
+TEST_F(ConfigFrame, SizeButtonsThatDoNotFitTheScreen) {
+    struct Case {
+        int width, height, videoSize, storedIndex, expectedIndex;
+        std::vector<int> disabled;
+    };
+    const Case cases[] = {
+        {1024, 768, 1280, 5, 3, {1028, 1029}},
+        {1280, 960, 1280, 5, 5, {1029}},  // widths alone decide whether to fall back
+        {800, 600, 1152, 4, 2, {1027, 1028, 1029}},
+        {300, 200, 640, 1, 6, {1024, 1025, 1026, 1027, 1028, 1029}},
+        {1024, 768, 1, 7, 7, {1028, 1029}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        EXPECT_EQ(FallbackSizeIndex(c.videoSize, c.storedIndex, c.width, c.height),
+                  c.expectedIndex);
+        store = test::FakeRegistryStore();
+        profile.WriteProfileInt(kConfigSection, "VideoSize", c.videoSize);
+        profile.WriteProfileInt(kConfigSection, "VideoSizeNum", c.storedIndex);
+        view.width = c.width;
+        view.height = c.height;
+        log.clear();
+        dialog.OnInitDialog("2100");
+        std::vector<int> disabled;
+        for (int id = 1024; id <= 1032; ++id) {
+            if (std::count(log.begin(), log.end(), "Enable " + std::to_string(id) + " 0")) {
+                disabled.push_back(id);
+            }
+        }
+        EXPECT_EQ(disabled, c.disabled);
+        EXPECT_EQ(dialog.m_nVideoSizeNum, c.expectedIndex);
+        EXPECT_EQ(dialog.m_nVideoSize, c.videoSize);  // unchanged until a click
+        EXPECT_EQ(std::count(log.begin(), log.end(), "Enable 1033 0"),
+                  c.expectedIndex == 6 ? 1 : 0);
+    }
+}
+
+TEST_F(ConfigFrame, SizeRadioSideEffects) {
+    struct Case {
+        int index;
+        int videoSize;
+        int aspectBefore, aspectAfter;
+        bool aspectEnabled;
+    };
+    const Case cases[] = {{0, 320, 0, 1, true},  {1, 640, 0, 1, true}, {2, 800, 0, 0, true},
+                          {5, 1280, 1, 1, true}, {6, 0, 1, 1, false},  {7, 1, 0, 0, true},
+                          {8, 2, 0, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        dialog.m_bMaintainAspect = c.aspectBefore;
+        dialog.m_bOptionsChanged = false;
+        log.clear();
+        dialog.OnSizeRadio(c.index);
+        EXPECT_EQ(dialog.m_nVideoSizeNum, c.index);
+        EXPECT_EQ(dialog.m_nVideoSize, c.videoSize);
+        EXPECT_EQ(dialog.m_bMaintainAspect, c.aspectAfter);
+        EXPECT_TRUE(dialog.m_bOptionsChanged);
+        EXPECT_EQ(log, (Log{"UpdateData 1", c.aspectEnabled ? "Enable 1033 1" : "Enable 1033 0",
+                            "UpdateData 0"}));
+    }
+}
+
+TEST_F(ConfigFrame, UpDownsSetThePendingValuesAndTheSliderIsReadAtSave) {
+    dialog.OnVScroll(kCtlPasswordDelaySpin, 33);
+    dialog.OnVScroll(kCtlMouseSensitivitySpin, 7);
+    dialog.OnVScroll(kCtlVolume, 1234);  // stores nothing: read from the slider at save
+    EXPECT_EQ(dialog.m_nPasswordDelay, 33);
+    EXPECT_EQ(dialog.m_nMouseSensitivity, 7);
+    EXPECT_TRUE(dialog.m_bOptionsChanged);
+    view.slider = 0;
+    dialog.OnSave();
+    EXPECT_EQ(*Stored("Volume"), RegValue::Dword(0));  // top of the slider: no attenuation
+    EXPECT_EQ(*Stored("PasswordDelay"), RegValue::Dword(33));
+
+    dialog.OnOptionCheck();
+    EXPECT_TRUE(dialog.m_bOptionsChanged);
+}
+
+TEST(ConfigValidation, IntegerFields) {
+    const std::tuple<const char*, int, int, std::optional<std::string>> cases[] = {
+        {"10", 0, 60, std::nullopt},
+        {" 60 ", 0, 60, std::nullopt},
+        {"0", 0, 60, std::nullopt},
+        {"61", 0, 60, "Enter an integer between 0 and 60."},
+        {"-1", 0, 60, "Enter an integer between 0 and 60."},
+        {"0", 1, 100, "Enter an integer between 1 and 100."},
+        {"99999999999", 1, 100, "Enter an integer between 1 and 100."},
+        {"", 0, 60, "Enter an integer."},
+        {"1x", 0, 60, "Enter an integer."},
+        {"+", 0, 60, "Enter an integer."},
+    };
+    for (const auto& [text, low, high, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(IntegerFieldError(text, low, high), expected);
     }
 }
 
