@@ -1,0 +1,81 @@
+// A static text that works as a link: its colours and hover state, the click that opens its
+// address, the fallback to the desktop's web browser, and the message naming a failure.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/MessageBox.h"
+
+namespace zelm {
+
+// Colours as 0x00BBGGRR.
+using ColorRef = std::uint32_t;
+inline constexpr ColorRef kLinkColour = 0x00EE0000;     // red 0, green 0, blue 238
+inline constexpr ColorRef kVisitedColour = 0x008B1A55;  // red 85, green 26, blue 139
+inline constexpr ColorRef kHoverColour = 0x000064FF;    // red 255, green 100, blue 0
+
+// What opening an address needs from the platform. Results follow the shell's convention:
+// above 32 is success, anything else names the reason (see OpenErrorReason).
+class ILinkPlatform {
+  public:
+    virtual ~ILinkPlatform() = default;
+    virtual int ShellOpen(const std::string& address) = 0;
+    // The command line registered for web pages (a desktop entry's Exec= line), if any.
+    virtual std::optional<std::string> WebPageCommand() = 0;
+    // Starts a program with its arguments, without a shell.
+    virtual int Run(const std::vector<std::string>& argv) = 0;
+    virtual void Beep() = 0;
+};
+
+// The link's window: repaint and mouse capture.
+class ILinkWidget {
+  public:
+    virtual ~ILinkWidget() = default;
+    virtual void Redraw() = 0;
+    virtual void SetCapture(bool capture) = 0;
+};
+
+// "Unable to open hyperlink:\n\n" and the reason for the result code.
+std::string OpenErrorText(int code);
+
+// The arguments to run for a web-page command line and an address: the command's words up
+// to its address placeholder (%u, %U, %f or %F, quoted or bare), then the address; without a
+// placeholder, all its words and then the address. Other field codes are dropped; quoting
+// follows desktop-entry rules. Empty when the command has no program.
+std::vector<std::string> WebPageArguments(const std::string& command, const std::string& address);
+
+class CHyperLink {
+  public:
+    CHyperLink(ILinkPlatform& platform, ILinkWidget& widget, IMessageBox& messages,
+               std::string appName);
+
+    void SetAddress(std::string address) { m_strAddress = std::move(address); }
+    const std::string& Address() const { return m_strAddress; }
+    void EnableUnderline(bool underline);
+    bool Underlined() const { return m_bUnderlined; }
+    void MarkVisited(bool visited);
+    ColorRef TextColour() const;
+    void OnMouseMove(bool insideClientArea);
+    void OnLinkClicked();
+    int OpenAddress(const std::string& address);
+    void ShowOpenError(int code);
+
+    ColorRef m_colorLink = kLinkColour;
+    ColorRef m_colorVisited = kVisitedColour;
+    ColorRef m_colorHover = kHoverColour;
+    bool m_bHovering = false;
+    bool m_bVisitedLink = false;
+    bool m_bUnderlined = true;
+
+  private:
+    ILinkPlatform& m_platform;
+    ILinkWidget& m_widget;
+    IMessageBox& m_messages;
+    std::string m_appName;
+    std::string m_strAddress;
+};
+
+}  // namespace zelm

@@ -1,0 +1,103 @@
+#include "config/HyperLink.h"
+
+#include <gtest/gtest.h>
+
+namespace zelm {
+namespace {
+
+using Log = std::vector<std::string>;
+
+struct FakeLinkPlatform : ILinkPlatform, ILinkWidget, IMessageBox {
+    int ShellOpen(const std::string& address) override {
+        log.push_back("ShellOpen " + address);
+        return shellResult;
+    }
+    std::optional<std::string> WebPageCommand() override { return command; }
+    int Run(const std::vector<std::string>& argv) override {
+        std::string line = "Run";
+        for (const auto& a : argv)
+            line += " [" + a + "]";
+        log.push_back(line);
+        return runResult;
+    }
+    void Beep() override { log.push_back("Beep"); }
+    void Redraw() override { log.push_back("Redraw"); }
+    void SetCapture(bool capture) override { log.push_back(capture ? "Capture" : "Release"); }
+    int Show(const std::string& text, const std::string& caption, unsigned style) override {
+        log.push_back("Box " + caption + " " + std::to_string(style) + " " + text);
+        return kIdOk;
+    }
+    Log log;
+    int shellResult = 42;
+    std::optional<std::string> command;
+    int runResult = 42;
+};
+
+class Link : public ::testing::Test {
+  protected:
+    Link() { link.SetAddress("http://zelm.example/download.php"); }
+    FakeLinkPlatform platform;
+    CHyperLink link{platform, platform, platform, "Zelm"};
+};
+
+TEST_F(Link, ColoursFollowHoverAndVisits) {
+    EXPECT_EQ(link.TextColour(), 0x00EE0000u);
+    link.OnMouseMove(true);
+    EXPECT_EQ(platform.log, (Log{"Redraw", "Capture"}));
+    EXPECT_EQ(link.TextColour(), 0x000064FFu);
+    platform.log.clear();
+    link.OnMouseMove(true);  // still inside: nothing
+    EXPECT_TRUE(platform.log.empty());
+    link.OnMouseMove(false);
+    EXPECT_EQ(platform.log, (Log{"Release", "Redraw"}));
+    link.OnLinkClicked();
+    EXPECT_EQ(link.TextColour(), 0x008B1A55u);
+}
+
+TEST_F(Link, AFailedOpenBeepsNamesTheReasonAndClearsTheVisit) {
+    link.MarkVisited(true);
+    platform.shellResult = 26;  // nothing registered for web pages either
+    platform.log.clear();
+    link.OnLinkClicked();
+    EXPECT_FALSE(link.m_bVisitedLink);
+    EXPECT_EQ(platform.log,
+              (Log{"ShellOpen http://zelm.example/download.php", "Beep",
+                   "Box Zelm 48 Unable to open hyperlink:\n\nA sharing violation occurred. "}));
+    EXPECT_EQ(OpenErrorText(40), "Unable to open hyperlink:\n\nUnknown Error (40) occurred.");
+    EXPECT_EQ(OpenErrorText(-3), "Unable to open hyperlink:\n\nUnknown Error (-3) occurred.");
+    EXPECT_EQ(OpenErrorText(31),
+              "Unable to open hyperlink:\n\nThere is no application associated\nwith the given "
+              "filename extension.");
+}
+
+TEST_F(Link, FallbackRunsTheWebPageCommandWithoutAShell) {
+    platform.shellResult = 31;
+    platform.command = "/usr/bin/browser --new-window %u";
+    EXPECT_EQ(link.OpenAddress("http://a.example/x?y=1;rm -rf"), 42);
+    EXPECT_EQ(platform.log.back(),
+              "Run [/usr/bin/browser] [--new-window] [http://a.example/x?y=1;rm -rf]");
+
+    platform.runResult = 2;
+    EXPECT_EQ(link.OpenAddress("http://a.example"), 2);  // the run's result is the answer
+
+    platform.command.reset();
+    EXPECT_EQ(link.OpenAddress("http://a.example"), 31);  // nothing registered: the shell's
+}
+
+TEST(WebPageCommand, PlaceholdersQuotingAndFieldCodes) {
+    const std::string a = "http://a.example/p";
+    using Argv = std::vector<std::string>;
+    EXPECT_EQ(WebPageArguments("firefox %u", a), (Argv{"firefox", a}));
+    EXPECT_EQ(WebPageArguments("firefox \"%u\" --after", a), (Argv{"firefox", a}));  // cut there
+    EXPECT_EQ(WebPageArguments("firefox", a), (Argv{"firefox", a}));
+    EXPECT_EQ(WebPageArguments("\"/opt/My Browser/run\" %U", a), (Argv{"/opt/My Browser/run", a}));
+    EXPECT_EQ(WebPageArguments("browser --icon %i --name %c %F", a),
+              (Argv{"browser", "--icon", "--name", a}));
+    EXPECT_EQ(WebPageArguments("sh -c \"x; y\" %u", a), (Argv{"sh", "-c", "x; y", a}));
+    EXPECT_EQ(WebPageArguments("run 100%% %f", a), (Argv{"run", "100%", a}));
+    EXPECT_TRUE(WebPageArguments("   ", a).empty());
+    EXPECT_TRUE(WebPageArguments("%u", a).empty());
+}
+
+}  // namespace
+}  // namespace zelm
