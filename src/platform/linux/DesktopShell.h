@@ -9,7 +9,7 @@ namespace zelm {
 
 // xdg-open started detached, its result not awaited (donation page, support mail).
 class XdgShell : public IShell {
-public:
+  public:
     void Open(const std::string& target) override;
 };
 
@@ -18,7 +18,7 @@ public:
 //   3 (no tool for it) -> 31, 4 (the action failed) -> 31, cannot start xdg-open -> 2.
 // An xdg-open still running after two seconds has started something: success.
 class XdgLinkPlatform : public ILinkPlatform {
-public:
+  public:
     int ShellOpen(const std::string& address) override;
     std::optional<std::string> WebPageCommand() override;
     int Run(const std::vector<std::string>& argv) override;

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "platform/linux/ConfigDialog.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/MpvMedia.h"
 #include "platform/linux/PamPassword.h"
 #include "platform/linux/PreviewWindow.h"
+#include "platform/linux/QtMessageBox.h"
 #include "platform/linux/QtSupport.h"
 #include "platform/linux/SaverWindow.h"
 #include "saver/PreviewWnd.h"
@@ -26,8 +28,13 @@ WindowHandle LinuxAppHost::GetForegroundWindow() {
     return ActiveX11Window();
 }
 
-void LinuxAppHost::RunConfigDialog(WindowHandle) {
-    ReportUnavailable("the configuration dialog (/c)");
+void LinuxAppHost::RunConfigDialog(WindowHandle owner) {
+    if (!EnsureQtApplication()) {
+        std::fprintf(stderr, "zelm: no display to show the configuration dialog on\n");
+        m_modeUnavailable = true;
+        return;
+    }
+    RunQtConfigDialog(*m_profile, owner);
 }
 
 bool LinuxAppHost::CreateSaverWindow() {
