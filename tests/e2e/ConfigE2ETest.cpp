@@ -1,0 +1,216 @@
+// The real `zelm /c` under Xvfb: the dialog's defaults, pages, list editing and saving, driven
+// by xdotool like a person would, checked in the settings file it writes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QRect>
+#include <chrono>
+#include <thread>
+
+#include "Media.h"
+#include "Screen.h"
+#include "TestSupport.h"
+#include "settings/RegText.h"
+
+namespace zelm {
+namespace {
+
+using test::WaitUntil;
+
+constexpr char kKey[] = "HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config";
+constexpr char kTitle[] = "^Lumatrope Screen Saver Configuration Dialog$";
+
+class ConfigE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(server.Display().empty());
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        mkdir((home / "config").c_str(), 0700);
+        mkdir((home / "run").c_str(), 0700);
+        mkdir((home / "videos").c_str(), 0700);
+        // The dialog's units come from the default font, the same in this process as in zelm.
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        app = std::make_unique<QApplication>(argc, argv);
+        const QFontMetrics metrics(QApplication::font());
+        baseX = (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") /
+                     26 +
+                 1) /
+                2;
+        baseY = metrics.height();
+    }
+    std::map<std::string, std::string> Env() {
+        return {{"DISPLAY", server.Display()},
+                {"HOME", home.Path()},
+                {"XDG_CONFIG_HOME", home / "config"},
+                {"XDG_RUNTIME_DIR", home / "run"}};
+    }
+    test::ProcessResult Xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return test::RunProcess(argv, Env(), 20);
+    }
+    // Opens the dialog and finds where its client area is on the screen.
+    void Open() {
+        zelm = std::make_unique<test::BackgroundProcess>(
+            std::vector<std::string>{ZELM_BINARY, "/c"}, Env());
+        auto found = Xdotool({"search", "--sync", "--name", kTitle});
+        ASSERT_EQ(found.exitCode, 0);
+        window = found.out.substr(0, found.out.find('\n'));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                auto geometry = Xdotool({"getwindowgeometry", "--shell", window}).out;
+                return std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d\nY=%d", &originX,
+                                   &originY) == 2 &&
+                       originX > 0;
+            },
+            5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    // Clicks the middle of a control given by its rectangle in dialog units.
+    void Click(int x, int y, int w, int h) {
+        const int px = originX + (x + w / 2) * baseX / 4;
+        const int py = originY + (y + h / 2) * baseY / 8;
+        Xdotool({"mousemove", std::to_string(px), std::to_string(py), "click", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    // Answers the message box with this caption by a button's mnemonic.
+    void Answer(const std::string& caption, const std::string& key) {
+        std::string pattern = "^";
+        for (char c : caption) {
+            if (std::string("?.*+()[]{}|\\^$").find(c) != std::string::npos)
+                pattern += '\\';
+            pattern += c;
+        }
+        auto box = Xdotool({"search", "--sync", "--name", pattern + "$"});
+        ASSERT_EQ(box.exitCode, 0) << caption;
+        const std::string id = box.out.substr(0, box.out.find('\n'));
+        Xdotool({"windowfocus", "--sync", id, "key", key});
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    // Accept, No to the donation question.
+    void Accept() {
+        Click(244, 7, 47, 14);
+        Answer("Make a donation", "alt+n");
+    }
+    RegDocument Settings() {
+        return RegDocument::Parse(test::ReadFile(home / "config/RQZ/user.reg")).document;
+    }
+    std::string Screenshot(const std::string& name) {
+        const std::string folder = std::string(ZELM_TEST_OUTPUT_DIR);
+        mkdir(folder.c_str(), 0755);
+        const std::string path = folder + "/" + name + ".png";
+        test::RunProcess(
+            {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "x11grab", "-video_size", "1280x1024",
+             "-i", server.Display(), "-frames:v", "1", "-vf",
+             "crop=" + std::to_string(298 * baseX / 4) + ":" + std::to_string(271 * baseY / 8) +
+                 ":" + std::to_string(originX) + ":" + std::to_string(originY),
+             path},
+            {}, 30);
+        return path;
+    }
+
+    test::XvfbServer server{{"-screen", "0", "1280x1024x24"}};
+    test::TempDir home;
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<test::BackgroundProcess> zelm;
+    std::string window;
+    int originX = 0, originY = 0, baseX = 6, baseY = 13;
+};
+
+TEST_F(ConfigE2E, OpensWithTheDefaultsAndSavesThemWithAnOptionChange) {
+    Open();
+    Click(4, 75, 30, 12);     // "General" tab
+    Click(103, 124, 81, 10);  // "Play in Random Order"
+    Accept();
+    EXPECT_EQ(zelm->Wait(10), 0);
+    const RegDocument saved = Settings();
+    const std::pair<const char*, std::uint32_t> expected[] = {
+        {"Volume", 1000},      {"MMonitors", 0},         {"Random", 1},    {"Mute", 0},
+        {"PasswordDelay", 10}, {"MouseSensitivity", 25}, {"VideoSize", 1}, {"VideoSizeNum", 7},
+        {"MaintainAspect", 1}, {"NumMonitors", 1}};
+    for (const auto& [name, value] : expected) {
+        ASSERT_NE(saved.Find(kKey, name), nullptr) << name;
+        EXPECT_EQ(*saved.Find(kKey, name), RegValue::Dword(value)) << name;
+    }
+    EXPECT_EQ(saved.Find(kKey, "NumFiles"), nullptr);  // the list was not touched
+}
+
+TEST_F(ConfigE2E, EachPageAndItsScreenshot) {
+    Open();
+    const std::pair<int, const char*> tabs[] = {
+        {0, "general"}, {1, "video-size"}, {2, "file-list"}, {3, "volume"}};
+    // The tab strip starts at the pane's left edge; tabs are about 40 units wide each here.
+    for (const auto& [index, name] : tabs) {
+        const int tabWidth = 40;
+        Click(4 + index * tabWidth, 75, tabWidth, 12);
+        const std::string path = Screenshot("config-" + std::string(name));
+        std::fprintf(stderr, "screenshot: %s\n", path.c_str());
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0);
+    }
+    Click(244, 27, 47, 14);  // Cancel
+    Answer("Make a donation", "alt+n");
+    EXPECT_EQ(zelm->Wait(10), 0);
+}
+
+TEST_F(ConfigE2E, AddMoveDeleteAndSaveTheList) {
+    // Named to match the dialog's media filter, which is preselected.
+    const std::string a = home / "videos/a.mpg", b = home / "videos/b.mpg";
+    test::WriteFile(a, "x");
+    test::WriteFile(b, "x");
+    Open();
+    Click(4 + 2 * 40, 75, 40, 12);  // "File List"
+    for (const std::string& file : {a, b}) {
+        Click(101, 244, 44, 14);  // Add
+        auto chooser = Xdotool({"search", "--sync", "--name", "^Choose one or more files to add$"});
+        ASSERT_EQ(chooser.exitCode, 0);
+        const std::string id = chooser.out.substr(0, chooser.out.find('\n'));
+        Xdotool({"windowfocus", "--sync", id, "type", "--delay", "10", file});
+        Xdotool({"key", "Return"});
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return Xdotool({"search", "--name", "^Choose one"}).exitCode != 0;
+            },
+            5000));
+    }
+    // Select the second entry (the first, then one down) and move it up: b, a.
+    Click(10, 93, 275, 6);
+    Xdotool({"key", "Down"});
+    Click(191, 244, 44, 14);
+    Accept();
+    Answer("Save Changes?", "alt+y");
+    EXPECT_EQ(zelm->Wait(10), 0);
+    RegDocument saved = Settings();
+    ASSERT_NE(saved.Find(kKey, "NumFiles"), nullptr);
+    EXPECT_EQ(*saved.Find(kKey, "NumFiles"), RegValue::Dword(2));
+    EXPECT_EQ(*saved.Find(kKey, "Last Directory"), RegValue::String(home / "videos"));
+    EXPECT_EQ(*saved.Find(kKey, "FileName0"), RegValue::String(b));
+    EXPECT_EQ(*saved.Find(kKey, "FileName1"), RegValue::String(a));
+    EXPECT_EQ(*saved.Find(kKey, "FileName2"), RegValue::String(""));
+}
+
+TEST_F(ConfigE2E, ClearAllStoresTheEmptyListAtOnceAndCancelKeepsIt) {
+    mkdir((home / "config/RQZ").c_str(), 0700);
+    test::WriteFile(
+        home / "config/RQZ/user.reg",
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n"
+        "\"FileName0\"=\"/v/a.mp4\"\n\"FileName1\"=\"\"\n\"NumFiles\"=dword:00000001\n");
+    Open();
+    Click(4 + 2 * 40, 75, 40, 12);  // "File List"
+    Click(56, 244, 44, 14);         // Clear All
+    Answer("Confirm", "alt+y");
+    Click(244, 27, 47, 14);  // Cancel
+    Answer("Make a donation", "alt+n");
+    EXPECT_EQ(zelm->Wait(10), 0);
+    RegDocument saved = Settings();
+    EXPECT_EQ(*saved.Find(kKey, "FileName0"), RegValue::String(""));
+    EXPECT_EQ(*saved.Find(kKey, "NumFiles"), RegValue::Dword(0));
+}
+
+}  // namespace
+}  // namespace zelm
