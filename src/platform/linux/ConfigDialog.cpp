@@ -212,12 +212,24 @@ class QtConfigDialog : public QDialog, public IConfigView, public IFileChooser, 
     QLabel* Static(int id, const char* text, int x, int y, int w, int h) {
         auto* label =
             Place(new QLabel(QString::fromUtf8(text).replace("&&", "&"), this), id, x, y, w, h);
-        label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        if (h > 10) {
+            label->setWordWrap(true);
+        } else {
+            WidenToText(label);  // a one-line label keeps its whole line
+        }
         return label;
+    }
+    // Check boxes and radio buttons draw their indicator wider than the template allowed for:
+    // they may grow to their text, to the right, where nothing else stands on their page.
+    void WidenToText(QWidget* widget) {
+        if (widget->sizeHint().width() > widget->width()) {
+            widget->resize(widget->sizeHint().width(), widget->height());
+        }
     }
     QCheckBox* Check(int id, const char* text, int x, int y, int w, int h) {
         auto* box = Place(new QCheckBox(text, this), id, x, y, w, h);
+        WidenToText(box);
         connect(box, &QCheckBox::clicked, [this] { m_logic.OnOptionCheck(); });
         return box;
     }
@@ -337,6 +349,7 @@ QtConfigDialog::QtConfigDialog(CProfile& profile, QtMessageBox& messages, XdgShe
                                             "1024 x 768",    "1152 x 864",  "1280 x 1024",
                                             "Original Size", "Full Screen", "Ping-Pong Mode"};
         auto* r = Place(new QRadioButton(texts[index], this), option.id, x, y, 68, 8);
+        WidenToText(r);
         m_sizes->addButton(r, index);
         connect(r, &QRadioButton::clicked, [this, index] { m_logic.OnSizeRadio(index); });
     };
