@@ -71,6 +71,9 @@ class UpDown : public QWidget {
         down->setArrowType(Qt::DownArrow);
         up->setObjectName("up");
         down->setObjectName("down");
+        // The control itself takes no focus stop: its buddy does, and answers the arrow keys.
+        up->setFocusPolicy(Qt::NoFocus);
+        down->setFocusPolicy(Qt::NoFocus);
         m_up = up;
         m_down = down;
         connect(up, &QToolButton::clicked, [this] { Step(1); });
