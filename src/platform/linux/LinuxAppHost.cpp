@@ -19,11 +19,6 @@ namespace zelm {
 LinuxAppHost::LinuxAppHost() = default;
 LinuxAppHost::~LinuxAppHost() = default;
 
-void LinuxAppHost::ReportUnavailable(const char* what) {
-    std::fprintf(stderr, "zelm: %s is not available in this build yet\n", what);
-    m_modeUnavailable = true;
-}
-
 WindowHandle LinuxAppHost::GetForegroundWindow() {
     return ActiveX11Window();
 }

@@ -1,4 +1,4 @@
-// The windows of each mode on Linux. The configuration dialog is still to come and says so.
+// The windows of each mode on Linux.
 #pragma once
 
 #include <memory>
@@ -33,11 +33,10 @@ class LinuxAppHost : public IAppHost {
     // Runs the event loop for the window that start-up set up; returns the exit code.
     int Run(const StartupResult& started);
 
-    // True when the chosen mode could not run because this build lacks its window.
+    // True when the chosen mode could not show its window (no display).
     bool ModeUnavailable() const { return m_modeUnavailable; }
 
   private:
-    void ReportUnavailable(const char* what);
 
     CProfile* m_profile = nullptr;
     CLibraryRandom m_random;
