@@ -4,6 +4,8 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <cstdlib>
+
 namespace zelm {
 
 namespace {
@@ -30,9 +32,13 @@ bool CurlHttpSession::OpenRequest(const std::string& path) {
     m_curl = curl_easy_init();
     if (!m_curl)
         return false;
-    const std::string url = "http://" + m_host + path;
+    const std::string url = "http://" + m_host + "/";
     curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(m_curl, CURLOPT_PATH_AS_IS, 1L);  // the path goes out exactly as composed
+    // The path goes out exactly as composed, slashes and all (a URL would be normalised). Through
+    // a proxy (libcurl takes it from the lower-case http_proxy) the target is the whole address.
+    const char* proxy = std::getenv("http_proxy");
+    const std::string target = (proxy && *proxy) ? "http://" + m_host + path : path;
+    curl_easy_setopt(m_curl, CURLOPT_REQUEST_TARGET, target.c_str());
     curl_easy_setopt(m_curl, CURLOPT_USERAGENT, m_agent.c_str());
     curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
     curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, kTotalSeconds);
