@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "LocalServer.h"
 #include "Media.h"
 #include "Screen.h"
 #include "TestSupport.h"
@@ -45,6 +46,7 @@ class ConfigE2E : public ::testing::Test {
     }
     std::map<std::string, std::string> Env() {
         return {{"DISPLAY", server.Display()},
+                {"http_proxy", proxy},
                 {"HOME", home.Path()},
                 {"XDG_CONFIG_HOME", home / "config"},
                 {"XDG_RUNTIME_DIR", home / "run"}};
@@ -118,6 +120,7 @@ class ConfigE2E : public ::testing::Test {
     test::TempDir home;
     std::unique_ptr<QApplication> app;
     std::unique_ptr<test::BackgroundProcess> zelm;
+    std::string proxy;  // empty: no proxy
     std::string window;
     int originX = 0, originY = 0, baseX = 6, baseY = 13;
 };
@@ -210,6 +213,61 @@ TEST_F(ConfigE2E, ClearAllStoresTheEmptyListAtOnceAndCancelKeepsIt) {
     RegDocument saved = Settings();
     EXPECT_EQ(*saved.Find(kKey, "FileName0"), RegValue::String(""));
     EXPECT_EQ(*saved.Find(kKey, "NumFiles"), RegValue::Dword(0));
+}
+
+// Points the update check at a local server and publishes version 2104 (this build is 2100).
+std::string PublishUpdate(test::TempDir& home, const std::string& host) {
+    mkdir((home / "site").c_str(), 0755);
+    mkdir((home / "site/ftp").c_str(), 0755);
+    test::WriteFile(home / "site/ftp/zelmfullversion.txt", "2104\n");
+    test::WriteFile(home / "site/ftp/zelmfullmessage.txt", "Faster start.");
+    mkdir((home / "config/RQZ").c_str(), 0700);
+    test::WriteFile(home / "config/RQZ/user.reg",
+                    "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Update]\n"
+                    "\"Host\"=\"" +
+                        host + "\"\n");
+    return home / "site";
+}
+
+TEST_F(ConfigE2E, UpdateCheckOffersTheNewerVersion) {
+    mkdir((home / "site").c_str(), 0755);
+    test::LocalServer site(home / "site", 0, "");
+    PublishUpdate(home, site.Host());
+    Open();
+    Click(126, 27, 105, 13);  // "Check internet for an update"
+    Answer("Get ZELM V2.104 now?", "alt+n");
+    Answer("Cancellation", "Return");
+    Click(244, 27, 47, 14);  // Cancel
+    Answer("Make a donation", "alt+n");
+    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_NE(site.Requests().find("PATH ///ftp///zelmfullversion.txt"), std::string::npos);
+}
+
+TEST_F(ConfigE2E, UpdateCheckThroughAnAuthenticatingProxy) {
+    mkdir((home / "site").c_str(), 0755);
+    test::LocalServer proxyServer(home / "site", 407, "me:s3cret");
+    PublishUpdate(home, "updates.zelm.test");
+    proxy = "http://" + proxyServer.Host();
+    Open();
+    Click(126, 27, 105, 13);
+    // The first challenge after the dialog opens always asks.
+    auto box = Xdotool({"search", "--sync", "--name", "^Proxy authentication required$"});
+    ASSERT_EQ(box.exitCode, 0);
+    const std::string id = box.out.substr(0, box.out.find('\n'));
+    Xdotool({"windowfocus", "--sync", id, "type", "--delay", "10", "me"});
+    Xdotool({"key", "Tab"});
+    Xdotool({"type", "--delay", "10", "s3cret"});
+    Xdotool({"key", "Return"});
+    Answer("Get ZELM V2.104 now?", "alt+n");
+    Answer("Cancellation", "Return");
+    Click(244, 27, 47, 14);
+    Answer("Make a donation", "alt+n");
+    EXPECT_EQ(zelm->Wait(10), 0);
+    // Stored for next time: the password protected, never in the clear.
+    const std::string file = test::ReadFile(home / "config/RQZ/user.reg");
+    EXPECT_EQ(file.find("s3cret"), std::string::npos);
+    EXPECT_NE(file.find("\"ProxyPassword\"=hex:"), std::string::npos) << file;
+    EXPECT_NE(file.find("\"ProxyUsername\"="), std::string::npos);
 }
 
 }  // namespace

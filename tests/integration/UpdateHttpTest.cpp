@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "LocalServer.h"
 #include "Media.h"
 #include "TestSupport.h"
 #include "platform/linux/CurlHttp.h"
@@ -17,86 +18,7 @@
 namespace zelm {
 namespace {
 
-// A server script on 127.0.0.1 that logs each request path and, when asked to, wants Basic
-// credentials (status 401 or 407) before it serves the files below its folder.
-constexpr char kServer[] = R"(
-import http.server, sys, base64, os
-folder, challenge, wanted = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-class Handler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        # The request line as received (the handler's own path has leading slashes folded).
-        sys.stderr.write("PATH " + self.requestline.split(" ")[1] + "\n"); sys.stderr.flush()
-        path = self.path
-        if path.startswith("http://"):  # asked as a proxy: the target is a whole address
-            path = "/" + path.split("/", 3)[3]
-        if challenge:
-            header = self.headers.get("Proxy-Authorization", "")
-            if header != "Basic " + base64.b64encode(wanted.encode()).decode():
-                self.send_response(challenge)
-                self.send_header("Proxy-Authenticate", 'Basic realm="zelm"')
-                self.send_header("Content-Length", "0"); self.end_headers(); return
-        name = os.path.join(folder, *[p for p in path.split("/") if p])
-        if not os.path.isfile(name):
-            self.send_response(404); self.send_header("Content-Length", "9"); self.end_headers()
-            self.wfile.write(b"not found"); return
-        body = open(name, "rb").read()
-        self.send_response(200); self.send_header("Content-Length", str(len(body)))
-        self.end_headers(); self.wfile.write(body)
-    def log_message(self, *args): pass
-server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
-print(server.server_address[1], flush=True)
-server.serve_forever()
-)";
-
-class LocalServer {
-  public:
-    LocalServer(const std::string& folder, int challenge, const std::string& wanted) {
-        test::WriteFile(folder + "/server.py", kServer);
-        int out[2], err[2];
-        if (pipe(out) != 0 || pipe(err) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(out[1], 1);
-            dup2(err[1], 2);
-            execlp("python3", "python3", (folder + "/server.py").c_str(), folder.c_str(),
-                   std::to_string(challenge).c_str(), wanted.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        close(err[1]);
-        m_err = err[0];
-        char buf[32] = {};
-        if (read(out[0], buf, sizeof buf - 1) > 0)
-            m_port = std::atoi(buf);
-        close(out[0]);
-    }
-    ~LocalServer() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_err >= 0)
-            close(m_err);
-    }
-    std::string Host() const { return "127.0.0.1:" + std::to_string(m_port); }
-    // The paths requested so far, as the server received them.
-    std::string Requests() {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-        std::string text;
-        char buf[4096];
-        for (ssize_t n; (n = read(m_err, buf, sizeof buf)) > 0;)
-            text.append(buf, static_cast<std::size_t>(n));
-        return text;
-    }
-
-  private:
-    int m_pid = -1;
-    int m_port = 0;
-    int m_err = -1;
-};
+using test::LocalServer;
 
 std::string Fetch(CurlHttpSession& http, const std::string& host, const std::string& path,
                   int& status) {

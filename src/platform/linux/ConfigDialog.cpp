@@ -20,9 +20,14 @@
 #include <QWindow>
 
 #include "config/HyperLink.h"
+#include "platform/linux/CurlHttp.h"
 #include "platform/linux/DesktopShell.h"
+#include "platform/linux/ProxyDialog.h"
 #include "platform/linux/QtMessageBox.h"
+#include "platform/linux/SodiumProtection.h"
 #include "settings/Settings.h"
+#include "settings/UtilityClass.h"
+#include "update/UpdateCheck.h"
 
 #ifndef ZELM_DONATION_PAGE
 #define ZELM_DONATION_PAGE "https://zelm.example/donate"
@@ -32,6 +37,12 @@
 #endif
 #ifndef ZELM_DOWNLOAD_PAGE
 #define ZELM_DOWNLOAD_PAGE "http://www.zelm.example/download.php"
+#endif
+#ifndef ZELM_UPDATE_HOST
+#define ZELM_UPDATE_HOST "www.zelm.example"
+#endif
+#ifndef ZELM_WEB_SITE
+#define ZELM_WEB_SITE "http://www.zelm.example"
 #endif
 #ifndef ZELM_VERSION
 #define ZELM_VERSION "0.0.0.0"
@@ -43,8 +54,11 @@ ConfigAddresses DefaultConfigAddresses() {
     return {ZELM_DONATION_PAGE, ZELM_SUPPORT_MAIL};
 }
 
-std::string DownloadPageAddress() {
-    return ZELM_DOWNLOAD_PAGE;
+UpdateAddresses UpdateAddressesFor(const CProfile& profile) {
+    // Each can be pointed elsewhere per user, under HKCU\Software\RQZ\Zelm\Update.
+    return {profile.GetProfileString(kUpdateSection, "Host", ZELM_UPDATE_HOST),
+            profile.GetProfileString(kUpdateSection, "DownloadPage", ZELM_DOWNLOAD_PAGE),
+            profile.GetProfileString(kUpdateSection, "WebSite", ZELM_WEB_SITE)};
 }
 
 std::string OwnVersionDigits() {
@@ -129,6 +143,7 @@ class QtConfigDialog : public QDialog, public IConfigView, public IFileChooser, 
   public:
     QtConfigDialog(CProfile& profile, QtMessageBox& messages, XdgShell& shell,
                    XdgLinkPlatform& linkPlatform);
+    ~QtConfigDialog() override;
 
     CConfigDlg& Logic() { return m_logic; }
     CHyperLink& Link() { return m_link; }
@@ -258,6 +273,15 @@ class QtConfigDialog : public QDialog, public IConfigView, public IFileChooser, 
     QtMessageBox& m_messages;
     CConfigDlg m_logic;
     CHyperLink m_link;
+    UpdateAddresses m_updateAddresses;
+    // The update check and its credential holder, for button 1049.
+    CurlHttpSession m_http;
+    LinuxNetworkState m_network;
+    CUtilityClass m_utility;
+    SodiumProtection m_protection{DefaultKeyFilePath()};
+    QtProxyDialog m_proxyDialog;
+    CProxyAuthenticate m_proxy{m_utility, m_protection, m_proxyDialog};
+    std::unique_ptr<CUpdateCheck> m_update;
 };
 
 // The static that works as a link: pointing hand, tooltip, hover tracking and click.
@@ -288,7 +312,12 @@ QtConfigDialog::QtConfigDialog(CProfile& profile, QtMessageBox& messages, XdgShe
                                XdgLinkPlatform& linkPlatform)
     : m_messages(messages),
       m_logic(*this, profile, messages, shell, *this, DefaultConfigAddresses()),
-      m_link(linkPlatform, *this, messages, kAppName) {
+      m_link(linkPlatform, *this, messages, kAppName),
+      m_updateAddresses(UpdateAddressesFor(profile)),
+      m_utility(profile.Store()) {
+    m_update = std::make_unique<CUpdateCheck>(m_http, m_network, messages, shell, m_proxy,
+                                              m_logic.m_bCredentialsSent, m_updateAddresses,
+                                              OwnVersionDigits());
     setWindowTitle(kCaption);
     // Dialog units: a quarter of the font's average character width, an eighth of its height.
     const QFontMetrics metrics(font());
@@ -406,20 +435,23 @@ QtConfigDialog::QtConfigDialog(CProfile& profile, QtMessageBox& messages, XdgShe
     m_version = Static(kCtlVersion, "V2.100", 206, 13, 28, 9);
     auto* update = Place(new QPushButton("Check internet for an update", this), kCtlCheckUpdate,
                          126, 27, 105, 13);
-    update->setAutoDefault(false);  // the update check is wired with it
+    update->setAutoDefault(false);
+    connect(update, &QPushButton::clicked, [this] { m_update->OnCheckForUpdate(); });
     Static(1053,
            "Please help the further development of this screen saver with a donation (the "
            "button above), and find news on the web site:",
            18, 45, 262, 17);
-    m_linkLabel = Place(new LinkLabel(QString::fromStdString(DownloadPageAddress()), this),
+    m_linkLabel = Place(new LinkLabel(QString::fromStdString(m_updateAddresses.downloadPage), this),
                         kCtlLink, 18, 62, 137, 10);
-    m_link.SetAddress(DownloadPageAddress());
+    m_link.SetAddress(m_updateAddresses.downloadPage);
     Static(1054, "- thank you!", 151, 62, 120, 10);
     auto* donate = Place(new QPushButton("Make a Donation", this), kCtlDonate, 10, 13, 105, 13);
     donate->setAutoDefault(false);
     connect(donate, &QPushButton::clicked, [this] { m_logic.OnDonate(); });
     pane->lower();
 }
+
+QtConfigDialog::~QtConfigDialog() = default;
 
 void QtConfigDialog::SetLinkUnderline(bool underline) {
     m_link.EnableUnderline(underline);

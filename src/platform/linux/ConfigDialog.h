@@ -9,12 +9,17 @@
 #include "app/CommandLine.h"
 #include "config/ConfigDlg.h"
 #include "settings/Profile.h"
+#include "update/UpdateCheck.h"
 
 namespace zelm {
 
 // The addresses the dialog opens; build settings, see CMakeLists.txt.
 ConfigAddresses DefaultConfigAddresses();
-std::string DownloadPageAddress();
+
+// Where the update check goes: build settings that a user's settings can override (section
+// "Update": "Host", "DownloadPage", "WebSite").
+inline constexpr char kUpdateSection[] = "Update";
+UpdateAddresses UpdateAddressesFor(const CProfile& profile);
 
 // Runs the dialog modally; owner is the window it belongs to (0 for none).
 void RunQtConfigDialog(CProfile& profile, WindowHandle owner);

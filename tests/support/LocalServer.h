@@ -1,0 +1,26 @@
+// A small web server on 127.0.0.1 for the update check's tests: serves the files below a
+// folder, logs each request target, and can act as a proxy that wants Basic credentials.
+#pragma once
+
+#include <string>
+
+namespace zelm::test {
+
+class LocalServer {
+  public:
+    // challenge: 0, or 401/407 until "Proxy-Authorization: Basic <wanted>" comes.
+    LocalServer(const std::string& folder, int challenge, const std::string& wanted);
+    ~LocalServer();
+    LocalServer(const LocalServer&) = delete;
+    LocalServer& operator=(const LocalServer&) = delete;
+    std::string Host() const { return "127.0.0.1:" + std::to_string(m_port); }
+    // Stops the server and returns the request targets it received, one "PATH ..." a line.
+    std::string Requests();
+
+  private:
+    int m_pid = -1;
+    int m_port = 0;
+    int m_err = -1;
+};
+
+}  // namespace zelm::test
