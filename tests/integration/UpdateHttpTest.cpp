@@ -1,7 +1,11 @@
 // The update check's HTTP and the password protection against the real things: a web server
 // on 127.0.0.1, a server that asks for credentials, and the key file on disk.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,6 +136,109 @@ TEST(PasswordProtection, OnlyThisKeyAndMachineOpenIt) {
     chmod((dir / "user.key").c_str(), 0644);
     EXPECT_EQ(protection.Unprotect(blob), std::nullopt);
     EXPECT_TRUE(protection.Protect("x").empty());  // nothing rather than the clear text
+}
+
+}  // namespace
+}  // namespace zelm
+
+namespace zelm {
+namespace {
+
+// A real authenticating proxy: squid on 127.0.0.1 with Basic authentication, for the check's
+// retry after a wrong password.
+class SquidProxy {
+  public:
+    SquidProxy() {
+        m_port = FreePort();
+        const std::string hash = Run({"openssl", "passwd", "-apr1", "s3cret"});
+        test::WriteFile(m_dir / "passwd", "me:" + hash);
+        const std::string d = m_dir.Path();
+        test::WriteFile(m_dir / "squid.conf",
+                        "http_port 127.0.0.1:" + std::to_string(m_port) + "\n" + "pid_filename " +
+                            d + "/squid.pid\ncache_log " + d +
+                            "/cache.log\naccess_log none\ncache deny all\ncache_mem 8 MB\n"
+                            "coredump_dir " +
+                            d +
+                            "\n"
+                            "auth_param basic program /usr/lib/squid/basic_ncsa_auth " +
+                            d +
+                            "/passwd\nauth_param basic realm zelm\n"
+                            "acl users proxy_auth REQUIRED\nhttp_access allow users\n"
+                            "http_access deny all\nshutdown_lifetime 1 seconds\n");
+        chmod(m_dir.Path().c_str(), 0755);
+        chmod((m_dir / "passwd").c_str(), 0644);
+        if (geteuid() == 0) {
+            // squid gives up root for its own user, which must write its log here.
+            if (const passwd* proxy = getpwnam("proxy")) {
+                if (chown(m_dir.Path().c_str(), proxy->pw_uid, proxy->pw_gid) != 0)
+                    return;
+            }
+        }
+        m_server = std::make_unique<test::BackgroundProcess>(
+            std::vector<std::string>{"squid", "-N", "-f", m_dir / "squid.conf"},
+            std::map<std::string, std::string>{});
+        test::WaitUntil([this] { return Accepts(); }, 20000);
+    }
+    ~SquidProxy() {
+        if (m_server) {
+            kill(m_server->Pid(), SIGTERM);
+            m_server->Wait(10);
+        }
+    }
+    std::string Address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    bool Accepts() const {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(m_port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        return ok;
+    }
+
+  private:
+    static int FreePort() {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        close(fd);
+        return ntohs(address.sin_port);
+    }
+    static std::string Run(const std::vector<std::string>& argv) {
+        return test::RunProcess(argv, {}, 10).out;
+    }
+
+    test::TempDir m_dir;
+    int m_port = 0;
+    std::unique_ptr<test::BackgroundProcess> m_server;
+};
+
+TEST(UpdateHttp, SquidAsksAgainAfterAWrongPassword) {
+    SquidProxy squid;
+    ASSERT_TRUE(squid.Accepts()) << "squid did not start";
+    test::TempDir folder;
+    mkdir((folder / "ftp").c_str(), 0755);
+    test::WriteFile(folder / "ftp/zelmfullversion.txt", "2104");
+    LocalServer site(folder.Path(), 0, "");
+    setenv("http_proxy", squid.Address().c_str(), 1);
+    CurlHttpSession http;
+    ASSERT_TRUE(http.Open("ZELM") && http.Connect(site.Host()) &&
+                http.OpenRequest("/ftp/zelmfullversion.txt") && http.Send());
+    EXPECT_EQ(http.StatusText(), "407");
+    http.SetProxyCredentials("me", "wrong");
+    ASSERT_TRUE(http.Send());
+    EXPECT_EQ(http.StatusText(), "407");
+    http.SetProxyCredentials("me", "s3cret");
+    ASSERT_TRUE(http.Send());
+    EXPECT_EQ(http.StatusText(), "200");
+    EXPECT_EQ(http.Read(1024), "2104");
+    http.Close();
+    unsetenv("http_proxy");
 }
 
 }  // namespace
