@@ -16,33 +16,16 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "config/ConfigDlg.h"
 #include "platform/linux/RegFileStore.h"
 #include "settings/Settings.h"
 
 using Clock = std::chrono::steady_clock;
 using namespace zelm;
+using bench::Spawn;
 
 namespace {
-
-pid_t Spawn(const std::vector<std::string>& argv, bool quiet = true) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (quiet) {
-            int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-        }
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
 
 bool WindowShown() {
     pid_t pid = Spawn({"xdotool", "search", "--onlyvisible", "--name", "^Lumatrope"});
@@ -106,25 +89,10 @@ int main(int argc, char** argv) {
     }
 
     // A private X server for the dialog.
-    int ready[2];
-    if (pipe(ready) != 0)
+    pid_t xvfb = 0;
+    const std::string display = bench::StartXvfb("1280x1024x24", xvfb);
+    if (display.empty())
         return 1;
-    pid_t xvfb = fork();
-    if (xvfb == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 2);
-        const std::string fd = std::to_string(ready[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(ready[1]);
-    char buf[16] = {};
-    if (read(ready[0], buf, sizeof buf - 1) <= 0)
-        return 1;
-    std::string display = ":" + std::string(buf);
-    display.erase(display.find_last_not_of(" \n") + 1);
     setenv("DISPLAY", display.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);

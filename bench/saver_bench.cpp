@@ -19,61 +19,17 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 using Clock = std::chrono::steady_clock;
+using zelm::bench::Run;
+using zelm::bench::Spawn;
+using zelm::bench::StartXvfb;
 
 namespace {
-
-pid_t Spawn(const std::vector<std::string>& argv) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-bool Run(const std::vector<std::string>& argv) {
-    int status = 0;
-    return waitpid(Spawn(argv), &status, 0) > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Starts Xvfb and returns its display name.
-std::string StartXvfb(pid_t& pid) {
-    int ready[2];
-    if (pipe(ready) != 0)
-        return {};
-    pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        close(ready[0]);
-        int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 2);
-        std::string fd = std::to_string(ready[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(ready[1]);
-    char buf[16] = {};
-    ssize_t n = read(ready[0], buf, sizeof buf - 1);
-    close(ready[0]);
-    if (n <= 0)
-        return {};
-    std::string number(buf, static_cast<std::size_t>(n));
-    number.erase(number.find_last_not_of(" \n") + 1);
-    return number.empty() ? std::string() : ":" + number;
-}
 
 bool CentreIsRed(Display* display) {
     XImage* image =
@@ -126,7 +82,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     pid_t xvfb = 0;
-    std::string name = StartXvfb(xvfb);
+    std::string name = StartXvfb("1280x720x24", xvfb);
     if (name.size() < 2)
         return 1;
     setenv("DISPLAY", name.c_str(), 1);
