@@ -22,6 +22,7 @@
 #include "config/HyperLink.h"
 #include "platform/linux/CurlHttp.h"
 #include "platform/linux/DesktopShell.h"
+#include "platform/linux/DialogUnits.h"
 #include "platform/linux/ProxyDialog.h"
 #include "platform/linux/QtMessageBox.h"
 #include "platform/linux/SodiumProtection.h"
@@ -213,9 +214,7 @@ class QtConfigDialog : public QDialog, public IConfigView, public IFileChooser, 
     void reject() override { m_logic.OnCancel(); }
 
   private:
-    QRect Units(int x, int y, int w, int h) const {
-        return QRect(x * m_baseX / 4, y * m_baseY / 8, w * m_baseX / 4, h * m_baseY / 8);
-    }
+    QRect Units(int x, int y, int w, int h) const { return m_units(x, y, w, h); }
     template <typename W>
     W* Place(W* widget, int id, int x, int y, int w, int h) {
         widget->setObjectName(QString("ctl%1").arg(id));
@@ -253,8 +252,7 @@ class QtConfigDialog : public QDialog, public IConfigView, public IFileChooser, 
     }
     bool PullInteger(QLineEdit* edit, int low, int high, int& field);
 
-    int m_baseX = 6;
-    int m_baseY = 13;
+    DialogUnits m_units{font()};
     std::map<int, QWidget*> m_controls;
     QTabBar* m_tabs = nullptr;
     QListWidget* m_list = nullptr;
@@ -319,13 +317,6 @@ QtConfigDialog::QtConfigDialog(CProfile& profile, QtMessageBox& messages, XdgShe
                                               m_logic.m_bCredentialsSent, m_updateAddresses,
                                               OwnVersionDigits());
     setWindowTitle(kCaption);
-    // Dialog units: a quarter of the font's average character width, an eighth of its height.
-    const QFontMetrics metrics(font());
-    m_baseX =
-        (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 +
-         1) /
-        2;
-    m_baseY = metrics.height();
     setFixedSize(Units(0, 0, 298, 271).size());
     // Black text on white for the dialog and every control.
     QPalette palette;

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/linux/DialogUnits.h"
+
 namespace zelm {
 
 namespace {
@@ -13,13 +15,6 @@ namespace {
 class ProxyDialog : public QDialog {
   public:
     ProxyDialog(std::string& user, std::string& password) : m_user(user), m_password(password) {
-        const QFontMetrics metrics(font());
-        m_baseX =
-            (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") /
-                 26 +
-             1) /
-            2;
-        m_baseY = metrics.height();
         setWindowTitle("Proxy authentication required");
         setFixedSize(Units(0, 0, 195, 105).size());
         auto* intro = new QLabel(
@@ -29,10 +24,8 @@ class ProxyDialog : public QDialog {
         intro->setWordWrap(true);
         intro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         intro->setGeometry(Units(7, 7, 181, 25));
-        new QLabel("Username:", this);
-        findChildren<QLabel*>().back()->setGeometry(Units(7, 41, 48, 10));
-        new QLabel("Password", this);
-        findChildren<QLabel*>().back()->setGeometry(Units(7, 56, 48, 10));
+        (new QLabel("Username:", this))->setGeometry(Units(7, 41, 48, 10));
+        (new QLabel("Password", this))->setGeometry(Units(7, 56, 48, 10));
         auto* userEdit = new QLineEdit(this);
         userEdit->setObjectName("ctl1023");
         userEdit->setGeometry(Units(69, 37, 113, 14));
@@ -60,12 +53,10 @@ class ProxyDialog : public QDialog {
     void reject() override { done(1); }  // Escape and the close box cancel
 
   private:
-    QRect Units(int x, int y, int w, int h) const {
-        return QRect(x * m_baseX / 4, y * m_baseY / 8, w * m_baseX / 4, h * m_baseY / 8);
-    }
+    QRect Units(int x, int y, int w, int h) const { return m_units(x, y, w, h); }
     std::string& m_user;
     std::string& m_password;
-    int m_baseX = 6, m_baseY = 13;
+    DialogUnits m_units{font()};
 };
 
 }  // namespace
