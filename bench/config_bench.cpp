@@ -18,7 +18,7 @@
 
 #include "BenchSupport.h"
 #include "config/ConfigDlg.h"
-#include "platform/linux/RegFileStore.h"
+#include "platform/posix/RegFileStore.h"
 #include "settings/Settings.h"
 
 using Clock = std::chrono::steady_clock;

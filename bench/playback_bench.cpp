@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/MpvMedia.h"
-#include "platform/linux/RegFileStore.h"
+#include "platform/mpv/MpvMedia.h"
+#include "platform/posix/RegFileStore.h"
 #include "player/Playlist.h"
 #include "player/SaverPlayback.h"
 #include "settings/Profile.h"

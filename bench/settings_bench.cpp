@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/linux/RegFileStore.h"
+#include "platform/posix/RegFileStore.h"
 #include "settings/Profile.h"
 #include "settings/Settings.h"
 

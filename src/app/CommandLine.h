@@ -1,13 +1,11 @@
 // The screen-saver command line: which mode a process runs and with which window.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-namespace zelm {
+#include "base/WindowHandle.h"
 
-// A window handle as the command line carries it (an X window id on Linux).
-using WindowHandle = std::int64_t;
+namespace zelm {
 
 // True when arg starts with '-' or '/' followed by letter (case-sensitive); the rest is ignored.
 bool IsSwitch(const std::string& arg, char letter);

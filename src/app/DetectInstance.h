@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/MessageBox.h"
+#include "base/MessageBox.h"
 
 namespace zelm {
 

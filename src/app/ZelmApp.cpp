@@ -7,7 +7,7 @@ namespace zelm {
 CZelmApp::CZelmApp(AppServices services)
     : CDetectInstance(services.instance, services.messages, kAppName),
       m_services(services),
-      m_profile(services.store, kAppName) {}
+      m_profile(services.profile) {}
 
 StartupResult CZelmApp::InitInstance(const std::vector<std::string>& args) {
     const std::string first = args.empty() ? std::string() : args[0];

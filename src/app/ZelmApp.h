@@ -7,7 +7,7 @@
 
 #include "app/CommandLine.h"
 #include "app/DetectInstance.h"
-#include "app/MessageBox.h"
+#include "base/MessageBox.h"
 #include "settings/Profile.h"
 
 namespace zelm {
@@ -55,7 +55,7 @@ struct StartupResult {
 };
 
 struct AppServices {
-    IRegistryStore& store;
+    CProfile& profile;  // the settings; start-up points it at the program's key
     IInstancePlatform& instance;
     IMessageBox& messages;
     ILibraryLoader& libraries;
@@ -99,7 +99,7 @@ class CZelmApp : public CDetectInstance {
     StartupResult RunPasswordChange(WindowHandle parent);
 
     AppServices m_services;
-    CProfile m_profile;
+    CProfile& m_profile;
 };
 
 }  // namespace zelm

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/MessageBox.h"
+#include "base/MessageBox.h"
+#include "base/Shell.h"
 #include "settings/Profile.h"
 
 namespace zelm {
@@ -86,13 +87,6 @@ class IConfigView {
     // stopping at the first field that fails), false pushes. False when validation failed.
     virtual bool UpdateData(bool pull) = 0;
     virtual void EndDialog(int result) = 0;
-};
-
-// Opening an address with the desktop's handler ("open" verb).
-class IShell {
-  public:
-    virtual ~IShell() = default;
-    virtual void Open(const std::string& target) = 0;
 };
 
 // The platform's open-file dialog, several files at once.
@@ -201,7 +195,6 @@ class CConfigDlg {
     int m_nVideoSize = 0;
     bool m_bOptionsChanged = false;
     bool m_bListChanged = false;
-    bool m_bCredentialsSent = true;
     int m_bSpanMonitors = 0;
     int m_bRandom = 0;
     int m_bMute = 0;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/CommandLine.h"
+#include "base/WindowHandle.h"
 
 namespace zelm {
 

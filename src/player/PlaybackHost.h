@@ -1,15 +1,10 @@
 // What playback asks of the window that hosts it and of the platform around it.
 #pragma once
 
-#include "app/CommandLine.h"
+#include "base/Geometry.h"
+#include "base/WindowHandle.h"
 
 namespace zelm {
-
-struct Point {
-    int x = 0;
-    int y = 0;
-    bool operator==(const Point&) const = default;
-};
 
 class IPlaybackHost {
   public:

@@ -8,15 +8,9 @@ namespace zelm {
 void CSaverPlayback::StartSaver() {
     IPlaybackHost& host = m_services.host;
     CProfile& profile = m_services.profile;
-    m_bPrevSaverRunning = host.SetScreenSaverRunning(true);
-    m_ptSavedCursor = host.GetCursorPos();
     InitMotion();
 
     m_nNumFiles = ReadConfigInt(profile, value::kNumFiles, PlayerDefaults::kNumFiles);
-    m_nPasswordDelay =
-        ReadConfigInt(profile, value::kPasswordDelay, PlayerDefaults::kPasswordDelay);
-    m_nMouseSensitivity =
-        ReadConfigInt(profile, value::kMouseSensitivity, PlayerDefaults::kMouseSensitivity);
     m_bRandom = ReadConfigInt(profile, value::kRandom, PlayerDefaults::kRandom);
     m_bMaintainAspect =
         ReadConfigInt(profile, value::kMaintainAspect, PlayerDefaults::kMaintainAspect) == 1;
@@ -36,7 +30,7 @@ bool CSaverPlayback::OpenAndPlay(const std::string& path) {
     m_bOpened = true;
     if (!BuildGraph(path)) {
         ReleaseGraph();
-        m_bPrevSaverRunning = m_services.host.SetScreenSaverRunning(false);
+        m_services.host.SetScreenSaverRunning(false);
         m_services.host.RequestClose();
         return false;
     }

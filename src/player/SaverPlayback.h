@@ -10,6 +10,8 @@ class CSaverPlayback : public CSharedFunctions {
   public:
     explicit CSaverPlayback(PlaybackServices services) : CSharedFunctions(services) {}
 
+    // Draws the speeds, reads the playback settings, parks the pointer and plays the first file.
+    // The window that hosts playback does its own share first (see CSaverWnd::StartSaver).
     void StartSaver();
     bool OpenAndPlay(const std::string& path);
     void StopPlayback();
@@ -28,11 +30,6 @@ class CSaverPlayback : public CSharedFunctions {
     int m_nVideoSize = 0;
     bool m_bPingPong = false;
     WindowHandle m_hOwner = 0;
-    // The window's own settings and saved state, read and saved by the start.
-    int m_nPasswordDelay = 0;
-    int m_nMouseSensitivity = 0;
-    bool m_bPrevSaverRunning = false;
-    Point m_ptSavedCursor;
 
     // Geometry: the desktop (all monitors) and the playback area the window covers.
     int m_nDesktopWidth = 0;

@@ -13,13 +13,6 @@ namespace zelm {
 // The one timer of each screen-saver window.
 inline constexpr int kPlaybackTimerId = 1;
 
-struct Rect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-
 struct PlaybackServices {
     IMediaService& media;
     CProfile& profile;

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "app/CommandLine.h"
 #include "settings/Settings.h"
 
 namespace zelm {
@@ -17,6 +16,16 @@ bool CSaverWnd::CreateSaverWindow() {
         OnCreate();
     m_platform.ShowCursor(false);
     return created;
+}
+
+void CSaverWnd::StartSaver() {
+    SetScreenSaverRunning(true);
+    m_ptSavedCursor = m_platform.GetCursorPos();
+    m_nPasswordDelay =
+        ReadConfigInt(m_services.profile, value::kPasswordDelay, PlayerDefaults::kPasswordDelay);
+    m_nMouseSensitivity = ReadConfigInt(m_services.profile, value::kMouseSensitivity,
+                                        PlayerDefaults::kMouseSensitivity);
+    CSaverPlayback::StartSaver();
 }
 
 void CSaverWnd::OnCreate() {
@@ -116,7 +125,7 @@ void CSaverWnd::EndWithoutPassword() {
 }
 
 void CSaverWnd::Finish() {
-    m_bPrevSaverRunning = m_platform.SetScreenSaverRunning(false);
+    SetScreenSaverRunning(false);
     m_platform.ShowCursor(true);
     m_platform.SetCursorPos(m_ptSavedCursor);
     if (m_bStopOnClose) {

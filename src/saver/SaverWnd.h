@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/CommandLine.h"
 #include "player/SaverPlayback.h"
 
 namespace zelm {
@@ -52,6 +53,9 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
               CProfile& profile, IRandom& random);
 
     bool CreateSaverWindow();
+    // Tells the system a saver runs, saves the pointer and reads the dismissal settings, then
+    // starts playback.
+    void StartSaver();
     void StartTimer();
     void StopTimer();
     void RequestClose();
@@ -70,6 +74,11 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     bool OnSysCommand(std::uintptr_t command);
 
     Rect m_rcDesktop;
+    // Dismissal settings read at the start, and the state the close gives back.
+    int m_nPasswordDelay = 0;
+    int m_nMouseSensitivity = 0;
+    bool m_bPrevSaverRunning = false;
+    Point m_ptSavedCursor;
     bool m_bStopOnClose = true;
     bool m_bIgnoreInput = true;
     Point m_ptLastCursor;
@@ -84,7 +93,8 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     // IPlaybackHost
     WindowHandle OwnWindow() override { return m_platform.Handle(); }
     bool SetScreenSaverRunning(bool running) override {
-        return m_platform.SetScreenSaverRunning(running);
+        m_bPrevSaverRunning = m_platform.SetScreenSaverRunning(running);
+        return m_bPrevSaverRunning;
     }
     Point GetCursorPos() override { return m_platform.GetCursorPos(); }
     void SetCursorPos(Point position) override { m_platform.SetCursorPos(position); }

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/ConfigDlg.h"
 #include "settings/Settings.h"
 
 namespace zelm {
@@ -23,6 +22,21 @@ std::string TextOf(const std::string& buffer) {
     return std::string(buffer.c_str());
 }
 }  // namespace
+
+UpdateAddresses UpdateAddressesFor(const CProfile& profile, const UpdateAddresses& built) {
+    return {profile.GetProfileString(kUpdateSection, "Host", built.updateHost),
+            profile.GetProfileString(kUpdateSection, "DownloadPage", built.downloadPage),
+            profile.GetProfileString(kUpdateSection, "WebSite", built.webSite)};
+}
+
+std::string VersionDigits(const std::string& dotted) {
+    std::string digits;
+    for (char c : dotted) {
+        if (c != '.')
+            digits += c;
+    }
+    return digits;
+}
 
 int LeadingInteger(const std::string& text) {
     std::size_t i = 0;

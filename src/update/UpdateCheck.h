@@ -4,7 +4,9 @@
 
 #include <string>
 
-#include "app/MessageBox.h"
+#include "base/MessageBox.h"
+#include "base/Shell.h"
+#include "settings/Profile.h"
 #include "update/ProxyCredentials.h"
 
 namespace zelm {
@@ -39,6 +41,14 @@ struct UpdateAddresses {
     std::string webSite;
 };
 
+// The build's addresses, each replaced by the user's own where the settings name one (section
+// "Update": "Host", "DownloadPage", "WebSite"); the tests point the check at a local server.
+inline constexpr char kUpdateSection[] = "Update";
+UpdateAddresses UpdateAddressesFor(const CProfile& profile, const UpdateAddresses& built);
+
+// A dotted version run together: "2100" for 2.1.0.0.
+std::string VersionDigits(const std::string& dotted);
+
 enum UpdateOutcome : int {
     kNoConnection = 0,
     kDownloadOpened = 1,
@@ -63,8 +73,6 @@ int LeadingInteger(const std::string& text);
 // The offer's caption and text for a published number (2104 is shown as 2.104).
 std::string OfferCaption(int published);
 std::string OfferText(int published);
-
-class IShell;
 
 class CUpdateCheck {
   public:

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <sstream>

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "TestSupport.h"
-#include "platform/linux/LinuxPlatform.h"
+#include "platform/x11/ActiveWindow.h"
 
 // Xlib's macros (None, Bool) clash with names above: it comes last.
 #include <X11/Xatom.h>

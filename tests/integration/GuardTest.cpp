@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 #include "TestSupport.h"
-#include "platform/linux/InstanceGuard.h"
+#include "platform/posix/Folders.h"
+#include "platform/posix/InstanceGuard.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include "Media.h"
 #include "Screen.h"
 #include "TestSupport.h"
-#include "platform/linux/MpvMedia.h"
+#include "platform/mpv/MpvMedia.h"
 
 namespace zelm {
 namespace {

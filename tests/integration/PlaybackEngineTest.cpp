@@ -7,8 +7,8 @@
 #include "Media.h"
 #include "Screen.h"
 #include "TestSupport.h"
-#include "platform/linux/MpvMedia.h"
-#include "platform/linux/RegFileStore.h"
+#include "platform/mpv/MpvMedia.h"
+#include "platform/posix/RegFileStore.h"
 #include "player/SaverPlayback.h"
 #include "settings/Settings.h"
 

@@ -12,7 +12,8 @@
 #include <thread>
 
 #include "TestSupport.h"
-#include "platform/linux/RegFileStore.h"
+#include "platform/posix/Folders.h"
+#include "platform/posix/RegFileStore.h"
 #include "settings/Profile.h"
 #include "settings/Settings.h"
 

@@ -16,8 +16,8 @@
 #include "LocalServer.h"
 #include "Media.h"
 #include "TestSupport.h"
-#include "platform/linux/CurlHttp.h"
-#include "platform/linux/SodiumProtection.h"
+#include "platform/net/CurlHttp.h"
+#include "platform/net/SodiumProtection.h"
 
 namespace zelm {
 namespace {

@@ -124,8 +124,6 @@ TEST_F(Playback, SoundLevels) {
 
 TEST_F(Playback, StartSaverReadsSettingsChoosesParksThePointerAndPlays) {
     SetList({"/v/a.mp4", "/v/b.mp4"});
-    SetInt(value::kPasswordDelay, 3);
-    SetInt(value::kMouseSensitivity, 7);
     SetInt(value::kVideoSize, 640);
     SetInt(value::kMaintainAspect, 2);  // only 1 keeps the aspect
     random.values = {4, 7};
@@ -134,19 +132,15 @@ TEST_F(Playback, StartSaverReadsSettingsChoosesParksThePointerAndPlays) {
     saver.m_nAreaHeight = 1024;
     saver.StartSaver();
 
-    EXPECT_TRUE(saver.m_bPrevSaverRunning == false && host.saverRunning);
-    EXPECT_EQ(saver.m_ptSavedCursor, (Point{100, 200}));
     EXPECT_EQ(saver.m_nSpeedX, 5);
     EXPECT_EQ(saver.m_nSpeedY, 8);
     EXPECT_EQ(saver.m_nNumFiles, 2);
-    EXPECT_EQ(saver.m_nPasswordDelay, 3);
-    EXPECT_EQ(saver.m_nMouseSensitivity, 7);
     EXPECT_FALSE(saver.m_bMaintainAspect);
     EXPECT_FALSE(saver.m_bPingPong);
     EXPECT_EQ(saver.m_lVolume, -5000);
     EXPECT_EQ(saver.m_hOwner, 42);
-    CallLog expected = {"SetScreenSaverRunning 1", "GetCursorPos", "SeedWithTime",
-                        "SetCursorPos 1280 1024"};
+    // The flag, the saved pointer and the dismissal settings are the saver window's share.
+    CallLog expected = {"SeedWithTime", "SetCursorPos 1280 1024"};
     expected.insert(expected.end(), kBuild.begin(), kBuild.end());
     expected.insert(expected.end(), {"GetVideoSize", "SetWindowPosition 320 272 640 480",
                                      "put_Owner 42", "put_Volume -5000", "put_MessageDrain 42",
@@ -165,7 +159,7 @@ TEST_F(Playback, AFailedOpenAsksToCloseAndBlocksFurtherOpensUntilStopped) {
                        "CoUninitialize", "SetScreenSaverRunning 0", "RequestClose"}));
     EXPECT_TRUE(saver.m_bOpened);
     EXPECT_FALSE(saver.m_bPlaying);
-    EXPECT_TRUE(saver.m_bPrevSaverRunning);
+    EXPECT_FALSE(host.saverRunning);
 
     log.clear();
     EXPECT_TRUE(saver.OpenAndPlay("/v/a.mp4"));  // refused quietly

@@ -109,6 +109,31 @@ class Saver : public ::testing::Test {
     CSaverWnd saver{platform, password, media, profile, random};
 };
 
+TEST_F(Saver, StartTellsTheSystemSavesThePointerAndReadsTheDismissalSettingsBeforePlayback) {
+    Set(value::kPasswordDelay, 3);
+    Set(value::kMouseSensitivity, 7);
+    profile.WriteProfileString(kConfigSection, "FileName0", "/v/a.mp4");
+    ASSERT_TRUE(saver.CreateSaverWindow());
+    log.clear();
+    saver.StartSaver();
+    ASSERT_GE(log.size(), 3u);
+    // The flag before the pointer is parked and the graph built.
+    EXPECT_EQ(CallLog(log.begin(), log.begin() + 3),
+              (CallLog{"SetScreenSaverRunning 1", "SetCursorPos 1920 1080", "CoInitialize"}));
+    EXPECT_TRUE(saver.m_bPrevSaverRunning == false && platform.saverRunning);
+    EXPECT_EQ(saver.m_ptSavedCursor, (Point{500, 400}));
+    EXPECT_EQ(saver.m_nPasswordDelay, 3);
+    EXPECT_EQ(saver.m_nMouseSensitivity, 7);
+
+    // A first file that cannot be played clears the flag and keeps what it was.
+    store = test::FakeRegistryStore();
+    CSaverWnd failing(platform, password, media, profile, random);
+    ASSERT_TRUE(failing.CreateSaverWindow());
+    failing.StartSaver();
+    EXPECT_FALSE(platform.saverRunning);
+    EXPECT_TRUE(failing.m_bPrevSaverRunning);
+}
+
 TEST_F(Saver, AreaIsThePrimaryScreenOrEveryMonitor) {
     ASSERT_TRUE(saver.CreateSaverWindow());
     EXPECT_EQ(log, (CallLog{"CreateTopmostWindow", "MoveWindow 0 0 1920 1080", "ShowCursor 0"}));

@@ -117,7 +117,7 @@ struct FakeHost : IAppHost {
 class Startup : public ::testing::Test {
   protected:
     StartupResult Run(std::vector<std::string> args) {
-        CZelmApp app({store, instance, messages, libraries, passwordChange, host});
+        CZelmApp app({profile, instance, messages, libraries, passwordChange, host});
         StartupResult result = app.InitInstance(args);
         mutexHandle = app.m_hInstanceMutex;
         return result;
@@ -139,6 +139,7 @@ class Startup : public ::testing::Test {
 
     Log log;
     FakeRegistryStore store;
+    CProfile profile{store, kAppName};
     FakeInstance instance{log};
     FakeMessages messages{log};
     FakeLibraries libraries{log};
@@ -256,7 +257,7 @@ TEST_F(Startup, PasswordChangeFailuresShowTheirMessages) {
 }
 
 TEST_F(Startup, SystemAgentProbe) {
-    CZelmApp app({store, instance, messages, libraries, passwordChange, host});
+    CZelmApp app({profile, instance, messages, libraries, passwordChange, host});
     EXPECT_FALSE(app.DetectSystemAgent());  // neither library present
     EXPECT_EQ(log, (Log{"Load Sage.dll", "Load ScrHots.dll"}));
 

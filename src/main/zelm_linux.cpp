@@ -1,0 +1,176 @@
+// zelm on Linux/X11: the one place where the platform's services are made and handed in.
+// Start-up picks the mode; each mode's windows and services are made here when it asks.
+#include <QApplication>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ZelmApp.h"
+#include "main/BuildInfo.h"
+#include "platform/mpv/MpvMedia.h"
+#include "platform/net/CurlHttp.h"
+#include "platform/net/SodiumProtection.h"
+#include "platform/pam/PamVerifier.h"
+#include "platform/posix/Folders.h"
+#include "platform/posix/InstanceGuard.h"
+#include "platform/posix/Libraries.h"
+#include "platform/posix/Log.h"
+#include "platform/posix/PasswordChange.h"
+#include "platform/posix/RegFileStore.h"
+#include "platform/posix/TerminationSignals.h"
+#include "platform/qt/ConfigDialog.h"
+#include "platform/qt/PasswordPrompt.h"
+#include "platform/qt/ProxyDialog.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/qt/QtMessageBox.h"
+#include "platform/x11/ActiveWindow.h"
+#include "platform/x11/PreviewWindow.h"
+#include "platform/x11/SaverWindow.h"
+#include "platform/x11/X11Application.h"
+#include "platform/xdg/DesktopShell.h"
+#include "saver/PreviewWnd.h"
+#include "saver/SaverWnd.h"
+#include "settings/Settings.h"
+#include "settings/UtilityClass.h"
+#include "update/UpdateCheck.h"
+
+namespace zelm {
+namespace {
+
+// Calls onSignal on the UI thread when SIGTERM or SIGINT arrives.
+void OnTerminationSignal(std::function<void()> onSignal) {
+    const int fd = TerminationSignalFd();
+    WatchReadable(fd, [fd, onSignal = std::move(onSignal)] {
+        DrainTerminationSignals(fd);
+        onSignal();
+    });
+}
+
+// The saver's window, its password prompt and its player.
+struct SaverMode {
+    explicit SaverMode(CProfile& profile, IRandom& random)
+        : prompt(pam, [this](WindowHandle w) { platform.GrabFor(w); }),
+          saver(platform, prompt, media, profile, random) {
+        platform.Attach(&saver);
+    }
+    QtSaverPlatform platform;
+    PamVerifier pam;
+    QtPasswordPrompt prompt;
+    MpvMediaService media{MpvSettings{}, QtUiPoster()};
+    CSaverWnd saver;
+};
+
+struct PreviewMode {
+    PreviewMode(CProfile& profile, IRandom& random) : preview(platform, media, profile, random) {
+        platform.Attach(&preview);
+    }
+    QtPreviewPlatform platform;
+    MpvMediaService media{MpvSettings{}, QtUiPoster()};
+    CPreviewWnd preview;
+};
+
+class LinuxModes : public IAppHost {
+  public:
+    explicit LinuxModes(CProfile& profile, IMessageBox& messages)
+        : m_profile(profile), m_messages(messages) {}
+
+    WindowHandle GetForegroundWindow() override { return ActiveX11Window(); }
+
+    void RunConfigDialog(WindowHandle owner) override {
+        if (!EnsureQtApplication()) {
+            LogLine("no display to show the configuration dialog on");
+            m_modeUnavailable = true;
+            return;
+        }
+        XdgShell shell;
+        XdgLinkPlatform linkPlatform([] { QApplication::beep(); });
+        // The update check and its proxy credentials, for as long as the dialog is open.
+        const UpdateAddresses addresses = UpdateAddressesFor(
+            m_profile, {build::kUpdateHost, build::kDownloadPage, build::kWebSite});
+        const std::string ownVersion = VersionDigits(build::kVersion);
+        CurlHttpSession http;
+        LinuxNetworkState network;
+        CUtilityClass utility(m_profile.Store());
+        SodiumProtection protection(DefaultKeyFilePath());
+        QtProxyDialog proxyDialog;
+        CProxyAuthenticate proxy(utility, protection, proxyDialog);
+        bool credentialsSent = true;  // the first challenge after opening always asks
+        CUpdateCheck update(http, network, m_messages, shell, proxy, credentialsSent, addresses,
+                            ownVersion);
+        RunQtConfigDialog({m_profile, m_messages, shell, linkPlatform,
+                           ConfigAddresses{build::kDonationPage, build::kSupportMail},
+                           addresses.downloadPage, ownVersion, [&] { update.OnCheckForUpdate(); }},
+                          owner);
+    }
+
+    bool CreateSaverWindow() override {
+        if (!EnsureX11Application()) {
+            LogLine("no X display to show the screen saver on");
+            return false;
+        }
+        m_saver.emplace(m_profile, m_random);
+        // A session ending, or the program that started the saver, ends it without a password.
+        OnTerminationSignal([this] { m_saver->saver.EndWithoutPassword(); });
+        return m_saver->saver.CreateSaverWindow();
+    }
+    void StartSaver() override { m_saver->saver.StartSaver(); }
+    void StartSaverTimer() override { m_saver->saver.StartTimer(); }
+
+    bool CreatePreview(WindowHandle parent) override {
+        if (!EnsureX11Application())
+            return false;
+        m_preview.emplace(m_profile, m_random);
+        OnTerminationSignal([this] { m_preview->preview.OnClose(); });
+        return m_preview->preview.CreatePreview(parent);
+    }
+    void StartPreviewTimer() override {
+        if (m_preview)
+            m_preview->preview.StartTimer();
+    }
+
+    // Runs the event loop for the window that start-up set up; returns the exit code.
+    int Run(const StartupResult& started) {
+        if (m_modeUnavailable)
+            return 2;
+        if (started.mainWindow == MainWindow::Preview && !started.result) {
+            // A preview that could not be made is torn down like a closed one: exit 0.
+            if (m_preview)
+                m_preview->preview.DestroyWindow();
+            return 0;
+        }
+        if (started.mainWindow == MainWindow::Saver && !started.result)
+            return 1;
+        if (!started.result || started.mainWindow == MainWindow::None)
+            return 0;
+        return QApplication::exec();
+    }
+
+  private:
+    CProfile& m_profile;
+    IMessageBox& m_messages;
+    CLibraryRandom m_random;
+    std::optional<SaverMode> m_saver;
+    std::optional<PreviewMode> m_preview;
+    bool m_modeUnavailable = false;
+};
+
+}  // namespace
+}  // namespace zelm
+
+int main(int argc, char** argv) {
+    using namespace zelm;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    QtApplicationScope qt;
+
+    RegFileStore store(DefaultSettingsFilePath());
+    CProfile profile(store, kAppName);
+    LinuxInstancePlatform instance;
+    QtMessageBox messages;
+    DlLibraryLoader libraries;
+    TerminalPasswordChange passwordChange;
+    LinuxModes modes(profile, messages);
+
+    CZelmApp app({profile, instance, messages, libraries, passwordChange, modes});
+    return modes.Run(app.InitInstance(args));
+}

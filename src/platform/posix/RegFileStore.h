@@ -1,0 +1,57 @@
+// The settings file: the registry-export text kept at one path, shared by every process of the
+// user. Saves are atomic (a temporary file renamed over the old one), writers take turns under
+// an flock and re-read the file before applying their changes, and readers re-read whenever
+// the file was replaced, so a value written by one process is what the next read elsewhere sees.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "settings/RegText.h"
+#include "settings/RegistryStore.h"
+
+namespace zelm {
+
+class RegFileStore : public IRegistryStore {
+  public:
+    explicit RegFileStore(std::string filePath);
+
+    std::optional<RegValue> GetValue(const std::string& keyPath, const std::string& name) override;
+    bool SetValue(const std::string& keyPath, const std::string& name,
+                  const RegValue& value) override;
+    void BeginBatch() override { ++m_batchDepth; }
+    bool EndBatch() override;
+
+    const std::string& Path() const { return m_path; }
+
+  private:
+    struct FileIdentity {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = -1;
+        long long mtimeNs = -1;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    struct PendingWrite {
+        std::string keyPath;
+        std::string name;
+        RegValue value;
+    };
+
+    void RefreshIfChanged();
+    bool Commit();
+    bool WriteLocked(const std::string& original, mode_t mode);
+    bool KeepBackup(const std::string& original, std::size_t unreadableLines);
+
+    std::string m_path;
+    RegDocument m_cache;
+    FileIdentity m_cacheIdentity;
+    bool m_cacheValid = false;
+    std::vector<PendingWrite> m_pending;
+    int m_batchDepth = 0;
+    bool m_warnedDamage = false;
+};
+
+}  // namespace zelm

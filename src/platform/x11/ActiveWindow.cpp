@@ -1,0 +1,31 @@
+#include "platform/x11/ActiveWindow.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace zelm {
+
+WindowHandle ActiveX11Window() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 0;
+    WindowHandle active = 0;
+    Atom property = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
+    if (property != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False,
+                               AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+            data && format == 32 && count == 1) {
+            active = static_cast<WindowHandle>(*reinterpret_cast<unsigned long*>(data));
+        }
+        if (data)
+            XFree(data);
+    }
+    XCloseDisplay(display);
+    return active;
+}
+
+}  // namespace zelm

@@ -1,0 +1,97 @@
+#include "platform/x11/PreviewWindow.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QWindow>
+#include <cstdio>
+
+#include "platform/x11/X11Application.h"
+#include "platform/x11/XErrorTrap.h"
+
+// Xlib's macros clash with Qt's names: it comes last.
+#include <X11/Xlib.h>
+
+namespace zelm {
+
+QtPreviewPlatform::QtPreviewPlatform() {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { m_preview->OnTimer(kPlaybackTimerId); });
+}
+
+QtPreviewPlatform::~QtPreviewPlatform() {
+    m_watchNotifier.reset();
+    if (m_watch)
+        XCloseDisplay(m_watch);
+}
+
+bool QtPreviewPlatform::GetClientRect(WindowHandle parent, Rect& rect) {
+    if (!m_watch)
+        m_watch = XOpenDisplay(nullptr);
+    if (!m_watch || parent <= 0)
+        return false;
+    IgnoreXErrors();  // a handle that names no window is an answer, not a crash
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(m_watch, static_cast<Window>(parent), &attributes))
+        return false;
+    rect = {0, 0, attributes.width, attributes.height};
+    return true;
+}
+
+bool QtPreviewPlatform::CreateChildWindow(WindowHandle parent, const Rect& rect) {
+    if (rect.right <= 0 || rect.bottom <= 0 || !EnsureX11Application())
+        return false;
+    QWindow* foreign = QWindow::fromWinId(static_cast<WId>(parent));
+    if (!foreign)
+        return false;
+    m_widget = std::make_unique<QWidget>();
+    m_widget->setAttribute(Qt::WA_NativeWindow);
+    m_widget->winId();
+    m_widget->windowHandle()->setParent(foreign);
+    m_widget->setGeometry(rect.left, rect.top, rect.right, rect.bottom);
+    m_widget->show();
+    WatchParent(parent);
+    return true;
+}
+
+void QtPreviewPlatform::WatchParent(WindowHandle parent) {
+    XSelectInput(m_watch, static_cast<Window>(parent), StructureNotifyMask);
+    XFlush(m_watch);
+    m_watchNotifier =
+        std::make_unique<QSocketNotifier>(ConnectionNumber(m_watch), QSocketNotifier::Read);
+    const Window watched = static_cast<Window>(parent);
+    QObject::connect(m_watchNotifier.get(), &QSocketNotifier::activated, [this, watched] {
+        while (XPending(m_watch)) {
+            XEvent event;
+            XNextEvent(m_watch, &event);
+            if (event.type == DestroyNotify && event.xdestroywindow.window == watched) {
+                // Our window went with it; the end of the process releases the player.
+                std::fflush(nullptr);
+                _exit(0);
+            }
+        }
+    });
+}
+
+WindowHandle QtPreviewPlatform::Handle() {
+    return m_widget ? static_cast<WindowHandle>(m_widget->winId()) : 0;
+}
+
+void QtPreviewPlatform::SetTimer(int milliseconds) {
+    m_timer.start(milliseconds);
+}
+
+void QtPreviewPlatform::DestroyWindow() {
+    if (m_widget)
+        m_widget->hide();
+}
+
+void QtPreviewPlatform::ExitProcess(int exitCode) {
+    std::fflush(nullptr);
+    _exit(exitCode);
+}
+
+void QtPreviewPlatform::PostQuitMessage(int exitCode) {
+    QCoreApplication::exit(exitCode);
+}
+
+}  // namespace zelm
