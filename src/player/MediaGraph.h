@@ -1,5 +1,19 @@
-// The media-graph service that plays one file into a video window, split into the interfaces
-// playback asks for. Each interface pointer holds one reference; Release gives it back.
+// The media-graph seam: the service that plays one file into a video window, split into the
+// interfaces playback asks for.
+//
+// It keeps the shape of a COM media graph on purpose. On Windows the adapter is the platform's
+// own media graph, the interfaces one for one; on Linux it translates to one libmpv player. Do
+// not reshape it to suit one player: the playback logic, its order of calls and its tests are
+// written against this shape.
+//
+// Rules for every adapter:
+// - All calls come from the user-interface thread, one graph per file; a graph is built,
+//   queried, run, stopped and released in that order and never reused for another file.
+// - Each interface pointer handed out holds one reference; Release gives it back, and the last
+//   Release destroys the graph (the player goes before the window it draws into).
+// - No call throws; a call that cannot do its work does nothing (only the build reports failure).
+// - Positions and times are in seconds; sizes and positions of the video window in pixels, in
+//   the owner window's client coordinates.
 #pragma once
 
 #include <string>
@@ -20,6 +34,7 @@ inline constexpr long kSilentVolume = -10000;
 
 class IGraphObject {
   public:
+    // Gives back one reference; the object may be gone afterwards.
     virtual void Release() = 0;
 
   protected:
@@ -34,35 +49,48 @@ class IBasicVideo : public virtual IGraphObject {
 
 class IVideoWindow : public virtual IGraphObject {
   public:
-    virtual void put_Owner(WindowHandle owner) = 0;  // 0 detaches the video window
+    // Makes the video window a child of owner, at its current position; 0 detaches it (hidden).
+    virtual void put_Owner(WindowHandle owner) = 0;
+    // Where input over the picture goes: it must reach this window (the owner) in the end.
     virtual void put_MessageDrain(WindowHandle drain) = 0;
+    // kWs* bits; kWsVisible shows the window at once, without it the window shows on Run.
     virtual void put_WindowStyle(long style) = 0;
+    // The picture's box in the owner's client coordinates; a size below 1 shows no picture.
     virtual void SetWindowPosition(long left, long top, long width, long height) = 0;
     virtual void put_Visible(bool visible) = 0;
+    // Hides (true) or shows the pointer while it is over the picture.
     virtual void HideCursor(bool hide) = 0;
 };
 
 class IBasicAudio : public virtual IGraphObject {
   public:
-    virtual void put_Volume(long attenuation) = 0;  // 0 to -10000
+    // Attenuation in hundredths of a decibel, 0 (full level) to kSilentVolume (silence).
+    virtual void put_Volume(long attenuation) = 0;
 };
 
 class IMediaControl : public virtual IGraphObject {
   public:
+    // Starts or resumes playing (and shows the video window if it has an owner).
     virtual void Run() = 0;
+    // Pauses; the picture stays where it is.
     virtual void Stop() = 0;
 };
 
 class IMediaPosition : public virtual IGraphObject {
   public:
-    virtual double get_CurrentPosition() = 0;  // seconds
-    virtual double get_StopTime() = 0;         // seconds
+    // Seconds from the start. A file that has played to its end reports its stop time exactly,
+    // so that playback sees the end; a position that is not a number never counts as the end.
+    virtual double get_CurrentPosition() = 0;
+    // The file's length in seconds; infinity while a stream's length is not known.
+    virtual double get_StopTime() = 0;
+    // Seeks; 0 after the end plays the file again from the start.
     virtual void put_CurrentPosition(double seconds) = 0;
 };
 
 class IGraphBuilder : public virtual IGraphObject {
   public:
-    // Builds the graph for one file; false when the file cannot be played.
+    // Builds the graph for one file (a full path) and returns when it is loaded and its video
+    // size is known, or has failed; false when the file cannot be played. Nothing plays yet.
     virtual bool RenderFile(const std::string& path) = 0;
     // Each returns a new reference, or null when the graph does not offer the interface.
     virtual IBasicVideo* QueryBasicVideo() = 0;
@@ -75,6 +103,7 @@ class IGraphBuilder : public virtual IGraphObject {
 class IMediaService {
   public:
     virtual ~IMediaService() = default;
+    // Brackets each graph's life on the calling thread; balanced by playback.
     virtual void CoInitialize() = 0;
     virtual void CoUninitialize() = 0;
     // A new, empty graph, or null on failure.

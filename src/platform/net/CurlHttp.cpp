@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "platform/posix/Log.h"
+
 namespace zelm {
 
 namespace {
@@ -33,24 +35,36 @@ bool CurlHttpSession::OpenRequest(const std::string& path) {
     if (!m_curl)
         return false;
     const std::string url = "http://" + m_host + "/";
-    curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
     // The path goes out exactly as composed, slashes and all (a URL would be normalised). Through
     // a proxy (libcurl takes it from the lower-case http_proxy) the target is the whole address.
     const char* proxy = std::getenv("http_proxy");
     const std::string target = (proxy && *proxy) ? "http://" + m_host + path : path;
-    curl_easy_setopt(m_curl, CURLOPT_REQUEST_TARGET, target.c_str());
-    curl_easy_setopt(m_curl, CURLOPT_USERAGENT, m_agent.c_str());
-    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-    curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, kTotalSeconds);
-    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(m_curl, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &CurlHttpSession::Collect);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
     // Always from the server, never from a cache on the way.
     static curl_slist* noCache = curl_slist_append(
         curl_slist_append(nullptr, "Cache-Control: no-cache"), "Pragma: no-cache");
-    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, noCache);
+    // Every option counts: without the protocol limit a redirect could lead elsewhere, without
+    // the time limits a dead server would hold the dialog. A request missing one is not made.
+    CURLcode rc = CURLE_OK;
+    auto set = [this, &rc](CURLoption option, auto value) {
+        if (rc == CURLE_OK)
+            rc = curl_easy_setopt(m_curl, option, value);
+    };
+    set(CURLOPT_URL, url.c_str());
+    set(CURLOPT_REQUEST_TARGET, target.c_str());
+    set(CURLOPT_USERAGENT, m_agent.c_str());
+    set(CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+    set(CURLOPT_TIMEOUT, kTotalSeconds);
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_PROTOCOLS_STR, "http");
+    set(CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+    set(CURLOPT_WRITEFUNCTION, &CurlHttpSession::Collect);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+    set(CURLOPT_HTTPHEADER, noCache);
+    if (rc != CURLE_OK) {
+        LogLine("the update check could not set up its request (%s)", curl_easy_strerror(rc));
+        Close();
+        return false;
+    }
     return true;
 }
 
@@ -76,8 +90,11 @@ bool CurlHttpSession::Send() {
 void CurlHttpSession::SetProxyCredentials(const std::string& user, const std::string& password) {
     if (!m_curl)
         return;
-    curl_easy_setopt(m_curl, CURLOPT_PROXYUSERNAME, user.c_str());
-    curl_easy_setopt(m_curl, CURLOPT_PROXYPASSWORD, password.c_str());
+    // Credentials that do not take leave the request to be answered 407 again.
+    if (curl_easy_setopt(m_curl, CURLOPT_PROXYUSERNAME, user.c_str()) != CURLE_OK ||
+        curl_easy_setopt(m_curl, CURLOPT_PROXYPASSWORD, password.c_str()) != CURLE_OK) {
+        LogLine("the update check could not hand the proxy credentials to its request");
+    }
 }
 
 void CurlHttpSession::Close() {

@@ -30,9 +30,9 @@ bool X11VideoWindow::Create() {
     attributes.background_pixel = BlackPixel(m_display, screen);
     attributes.override_redirect = True;  // never managed while it is not anyone's child
     // No input is selected here: input over the picture goes on to the owner window.
-    m_window = XCreateWindow(m_display, RootWindow(m_display, screen), 0, 0, 1, 1, 0,
-                             CopyFromParent, InputOutput, CopyFromParent,
-                             CWBackPixel | CWOverrideRedirect, &attributes);
+    m_window =
+        XCreateWindow(m_display, RootWindow(m_display, screen), 0, 0, 1, 1, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
     return m_window != 0;
 }
 
