@@ -51,9 +51,7 @@ void OnTerminationSignal(std::function<void()> onSignal) {
 struct SaverMode {
     explicit SaverMode(CProfile& profile, IRandom& random)
         : prompt(pam, [this](WindowHandle w) { platform.GrabFor(w); }),
-          saver(platform, prompt, media, profile, random) {
-        platform.Attach(&saver);
-    }
+          saver(platform, prompt, media, profile, random) {}
     QtSaverPlatform platform;
     PamVerifier pam;
     QtPasswordPrompt prompt;
@@ -62,9 +60,7 @@ struct SaverMode {
 };
 
 struct PreviewMode {
-    PreviewMode(CProfile& profile, IRandom& random) : preview(platform, media, profile, random) {
-        platform.Attach(&preview);
-    }
+    PreviewMode(CProfile& profile, IRandom& random) : preview(platform, media, profile, random) {}
     QtPreviewPlatform platform;
     MpvMediaService media{MpvSettings{}, QtUiPoster()};
     CPreviewWnd preview;

@@ -9,7 +9,7 @@ CPreviewWnd::CPreviewWnd(IPreviewPlatform& platform, IMediaService& media, CProf
 bool CPreviewWnd::CreatePreview(WindowHandle parent) {
     if (!m_platform.GetClientRect(parent, m_rcPreview))
         m_rcPreview = {};
-    return m_platform.CreateChildWindow(parent, m_rcPreview);
+    return m_platform.CreateChildWindow(parent, m_rcPreview, *this);
 }
 
 void CPreviewWnd::StartTimer() {

@@ -6,13 +6,16 @@
 
 namespace zelm {
 
+class CPreviewWnd;
+
 class IPreviewPlatform {
   public:
     virtual ~IPreviewPlatform() = default;
     // The parent's client rectangle; false when the handle names no window.
     virtual bool GetClientRect(WindowHandle parent, Rect& rect) = 0;
-    // A visible child of the parent at the rectangle; false when it cannot be made.
-    virtual bool CreateChildWindow(WindowHandle parent, const Rect& rect) = 0;
+    // A visible child of the parent at the rectangle, whose timer ticks go to window; false
+    // when it cannot be made.
+    virtual bool CreateChildWindow(WindowHandle parent, const Rect& rect, CPreviewWnd& window) = 0;
     virtual WindowHandle Handle() = 0;
     virtual void SetTimer(int milliseconds) = 0;
     virtual void KillTimer() = 0;

@@ -11,7 +11,7 @@ CSaverWnd::CSaverWnd(ISaverPlatform& platform, IScreenSaverPassword& password, I
     : CSaverPlayback({media, profile, random, *this}), m_platform(platform), m_password(password) {}
 
 bool CSaverWnd::CreateSaverWindow() {
-    const bool created = m_platform.CreateTopmostWindow();
+    const bool created = m_platform.CreateTopmostWindow(*this);
     if (created)
         OnCreate();
     m_platform.ShowCursor(false);

@@ -9,11 +9,14 @@
 
 namespace zelm {
 
+class CSaverWnd;
+
 class ISaverPlatform {
   public:
     virtual ~ISaverPlatform() = default;
-    // A borderless topmost black window, not yet sized; false when it cannot be made.
-    virtual bool CreateTopmostWindow() = 0;
+    // A borderless topmost black window, not yet sized, whose messages (input, timer, close)
+    // go to window; false when it cannot be made.
+    virtual bool CreateTopmostWindow(CSaverWnd& window) = 0;
     virtual WindowHandle Handle() = 0;
     // The bounding rectangle of all monitors (left and top may be negative).
     virtual Rect DesktopClipBox() = 0;

@@ -20,7 +20,7 @@ class FakePreviewPlatform : public IPreviewPlatform {
         rect = {0, 0, 152, 112};
         return true;
     }
-    bool CreateChildWindow(WindowHandle parent, const Rect& r) override {
+    bool CreateChildWindow(WindowHandle parent, const Rect& r, CPreviewWnd&) override {
         m_log.push_back("CreateChildWindow " + std::to_string(parent) + " " +
                         std::to_string(r.right) + "x" + std::to_string(r.bottom));
         return parent == 4242;

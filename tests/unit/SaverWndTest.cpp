@@ -14,7 +14,7 @@ using test::CallLog;
 class FakeSaverPlatform : public ISaverPlatform {
   public:
     explicit FakeSaverPlatform(CallLog& log) : m_log(log) {}
-    bool CreateTopmostWindow() override {
+    bool CreateTopmostWindow(CSaverWnd&) override {
         m_log.push_back("CreateTopmostWindow");
         return creates;
     }

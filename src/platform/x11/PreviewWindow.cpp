@@ -37,9 +37,11 @@ bool QtPreviewPlatform::GetClientRect(WindowHandle parent, Rect& rect) {
     return true;
 }
 
-bool QtPreviewPlatform::CreateChildWindow(WindowHandle parent, const Rect& rect) {
+bool QtPreviewPlatform::CreateChildWindow(WindowHandle parent, const Rect& rect,
+                                          CPreviewWnd& window) {
     if (rect.right <= 0 || rect.bottom <= 0 || !EnsureX11Application())
         return false;
+    m_preview = &window;
     QWindow* foreign = QWindow::fromWinId(static_cast<WId>(parent));
     if (!foreign)
         return false;

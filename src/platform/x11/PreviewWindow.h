@@ -17,10 +17,9 @@ class QtPreviewPlatform : public IPreviewPlatform {
   public:
     QtPreviewPlatform();
     ~QtPreviewPlatform() override;
-    void Attach(CPreviewWnd* preview) { m_preview = preview; }
 
     bool GetClientRect(WindowHandle parent, Rect& rect) override;
-    bool CreateChildWindow(WindowHandle parent, const Rect& rect) override;
+    bool CreateChildWindow(WindowHandle parent, const Rect& rect, CPreviewWnd& window) override;
     WindowHandle Handle() override;
     void SetTimer(int milliseconds) override;
     void KillTimer() override { m_timer.stop(); }

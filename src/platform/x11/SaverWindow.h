@@ -16,10 +16,7 @@ class QtSaverPlatform : public ISaverPlatform {
   public:
     QtSaverPlatform();
     ~QtSaverPlatform() override;
-    // The logic the window's events go to; set before the window is made.
-    void Attach(CSaverWnd* saver) { m_saver = saver; }
-
-    bool CreateTopmostWindow() override;
+    bool CreateTopmostWindow(CSaverWnd& window) override;
     WindowHandle Handle() override;
     Rect DesktopClipBox() override;
     int ScreenWidth() override;
