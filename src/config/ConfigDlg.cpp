@@ -9,19 +9,31 @@ namespace zelm {
 
 const std::array<ConfigPage, 4>& ConfigPages() {
     static const std::array<ConfigPage, 4> pages = {{
-        {"General", {1017, 1019, 1033, 1008, 1009, 1018, 1020, 1040, 1041, 1042, 1045}},
-        {"Video Size", {1024, 1025, 1026, 1027, 1028, 1029, 1031, 1030, 1032, 1044}},
-        {"File List", {1003, 1012, 1004, 1006, 1011, 1010, 1013}},
-        {"Volume", {1007, 1005, 1039, 1043}},
+        {"General",
+         {kCtlPasswordDelay, kCtlMouseSensitivity, kCtlMaintainAspect, kCtlSpanMonitors, kCtlRandom,
+          kCtlPasswordDelaySpin, kCtlMouseSensitivitySpin, kCtlWaitLabel, kCtlPasswordDelayLabel,
+          kCtlMouseSensitivityLabel, kCtlGeneralHelp}},
+        {"Video Size",
+         {kCtlSize320, kCtlSize640, kCtlSize800, kCtlSize1024, kCtlSize1152, kCtlSize1280,
+          kCtlFullScreen, kCtlOriginalSize, kCtlPingPong, kCtlVideoSizeHelp}},
+        {"File List",
+         {kCtlSave, kCtlFileList, kCtlMoveUp, kCtlMoveDown, kCtlClearAll, kCtlAdd, kCtlDelete}},
+        {"Volume", {kCtlMute, kCtlVolume, kCtlVolumeLabel, kCtlVolumeHelp}},
     }};
     return pages;
 }
 
 const std::array<int, 32>& PageControlsHideOrder() {
-    static const std::array<int, 32> order = {1024, 1025, 1026, 1027, 1028, 1029, 1031, 1030,
-                                              1032, 1044, 1003, 1017, 1019, 1012, 1033, 1008,
-                                              1007, 1009, 1018, 1020, 1005, 1043, 1040, 1041,
-                                              1039, 1042, 1045, 1004, 1006, 1011, 1010, 1013};
+    // clang-format off
+    static const std::array<int, 32> order = {
+        kCtlSize320, kCtlSize640, kCtlSize800, kCtlSize1024, kCtlSize1152, kCtlSize1280,
+        kCtlFullScreen, kCtlOriginalSize, kCtlPingPong, kCtlVideoSizeHelp, kCtlSave,
+        kCtlPasswordDelay, kCtlMouseSensitivity, kCtlFileList, kCtlMaintainAspect,
+        kCtlSpanMonitors, kCtlMute, kCtlRandom, kCtlPasswordDelaySpin, kCtlMouseSensitivitySpin,
+        kCtlVolume, kCtlVolumeHelp, kCtlWaitLabel, kCtlPasswordDelayLabel, kCtlVolumeLabel,
+        kCtlMouseSensitivityLabel, kCtlGeneralHelp, kCtlMoveUp, kCtlMoveDown, kCtlClearAll,
+        kCtlAdd, kCtlDelete};
+    // clang-format on
     return order;
 }
 
@@ -237,15 +249,15 @@ void CConfigDlg::UpdateHorizontalExtent() {
 
 const std::array<SizeOption, 9>& SizeOptions() {
     static const std::array<SizeOption, 9> options = {{
-        {1024, 320, 320, 240, true, true},
-        {1025, 640, 640, 480, true, true},
-        {1026, 800, 800, 600, false, true},
-        {1027, 1024, 1024, 768, false, true},
-        {1028, 1152, 1152, 864, false, true},
-        {1029, 1280, 1280, 1024, false, true},
-        {1030, 0, 0, 0, false, false},  // Original Size
-        {1031, 1, 0, 0, false, true},   // Full Screen
-        {1032, 2, 0, 0, false, false},  // Ping-Pong Mode
+        {kCtlSize320, 320, 320, 240, true, true},
+        {kCtlSize640, 640, 640, 480, true, true},
+        {kCtlSize800, 800, 800, 600, false, true},
+        {kCtlSize1024, 1024, 1024, 768, false, true},
+        {kCtlSize1152, 1152, 1152, 864, false, true},
+        {kCtlSize1280, 1280, 1280, 1024, false, true},
+        {kCtlOriginalSize, 0, 0, 0, false, false},
+        {kCtlFullScreen, 1, 0, 0, false, true},
+        {kCtlPingPong, 2, 0, 0, false, false},
     }};
     return options;
 }

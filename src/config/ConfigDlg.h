@@ -10,46 +10,17 @@
 
 #include "base/MessageBox.h"
 #include "base/Shell.h"
+#include "config/DialogTemplate.h"
 #include "settings/Profile.h"
 
 namespace zelm {
-
-// Control ids of the dialog template.
-enum ConfigControl : int {
-    kCtlAccept = 1,
-    kCtlCancel = 2,
-    kCtlSave = 1003,
-    kCtlMoveUp = 1004,
-    kCtlVolume = 1005,
-    kCtlMoveDown = 1006,
-    kCtlMute = 1007,
-    kCtlSpanMonitors = 1008,
-    kCtlRandom = 1009,
-    kCtlAdd = 1010,
-    kCtlClearAll = 1011,
-    kCtlFileList = 1012,
-    kCtlDelete = 1013,
-    kCtlPasswordDelay = 1017,
-    kCtlPasswordDelaySpin = 1018,
-    kCtlMouseSensitivity = 1019,
-    kCtlMouseSensitivitySpin = 1020,
-    kCtlSize320 = 1024,
-    kCtlPingPong = 1032,
-    kCtlMaintainAspect = 1033,
-    kCtlTabs = 1034,
-    kCtlSupportMail = 1046,
-    kCtlCheckUpdate = 1049,
-    kCtlLink = 1050,
-    kCtlDonate = 1051,
-    kCtlVersion = 1052,
-};
 
 struct ConfigPage {
     const char* text;
     std::vector<int> controls;  // in the order they are shown
 };
 
-// The four pages in tab order.
+// The four pages in tab order (indexed by ConfigPageIndex).
 const std::array<ConfigPage, 4>& ConfigPages();
 // The 32 page controls in the order HideAllPageControls hides them.
 const std::array<int, 32>& PageControlsHideOrder();

@@ -23,7 +23,7 @@ struct ConfigDialogServices {
     ConfigAddresses addresses;
     std::string downloadPage;              // the link's address
     std::string ownVersion;                // the version digits: "2100" for 2.1.0.0
-    std::function<void()> checkForUpdate;  // button 1049
+    std::function<void()> checkForUpdate;  // the update button
 };
 
 // Runs the dialog modally; owner is the window it belongs to (0 for none).
