@@ -67,10 +67,10 @@ QtSaverPlatform::~QtSaverPlatform() {
         SetScreenSaverRunning(false);
 }
 
-bool QtSaverPlatform::CreateTopmostWindow(CSaverWnd& window) {
+bool QtSaverPlatform::CreateTopmostWindow(CSaverWnd& saver) {
     if (!EnsureX11Application())
         return false;
-    m_saver = &window;
+    m_saver = &saver;
     m_widget = std::make_unique<SaverWidget>(m_saver);
     const auto window = static_cast<Window>(m_widget->winId());  // the X window exists now
     // The server itself paints what a closing video window uncovers black at once: the next
