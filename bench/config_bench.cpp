@@ -1,11 +1,6 @@
 // Prints what the configuration dialog costs with a long list: from `zelm /c` to the dialog on
 // screen with 999 entries, and one Save of 999 entries into the settings file.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,22 +11,18 @@
 #include <thread>
 #include <vector>
 
-#include "BenchSupport.h"
+#include "TestSupport.h"
 #include "config/ConfigDlg.h"
 #include "platform/posix/RegFileStore.h"
 #include "settings/Settings.h"
 
 using Clock = std::chrono::steady_clock;
 using namespace zelm;
-using bench::Spawn;
 
 namespace {
 
 bool WindowShown() {
-    pid_t pid = Spawn({"xdotool", "search", "--onlyvisible", "--name", "^Lumatrope"});
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return test::RunQuietly({"xdotool", "search", "--onlyvisible", "--name", "^Lumatrope"}) == 0;
 }
 
 // A list box of 999 paths for the dialog logic; nothing else is looked at by a Save.
@@ -89,24 +80,22 @@ int main(int argc, char** argv) {
     }
 
     // A private X server for the dialog.
-    pid_t xvfb = 0;
-    const std::string display = bench::StartXvfb("1280x1024x24", xvfb);
-    if (display.empty())
+    const test::XvfbServer server({"-screen", "0", "1280x1024x24"});
+    if (server.Display().empty())
         return 1;
-    setenv("DISPLAY", display.c_str(), 1);
+    setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
 
     std::vector<double> opens;
     for (int run = 0; run < 5; ++run) {
         const auto start = Clock::now();
-        pid_t pid = Spawn({zelm, "/c"});
+        test::BackgroundProcess program({zelm, "/c"}, {}, test::Output::Discard);
         while (!WindowShown() && Clock::now() - start < std::chrono::seconds(20)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         opens.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
+        program.Terminate();
     }
     std::sort(opens.begin(), opens.end());
     std::printf(
@@ -134,8 +123,6 @@ int main(int argc, char** argv) {
         "Save of %zu entries and the options: median %.2f ms (min %.2f, max %.2f, 10 runs)\n",
         view.items.size(), saves[5], saves.front(), saves.back());
 
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
     std::filesystem::remove_all(dir);
     return 0;
 }

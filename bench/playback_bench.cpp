@@ -1,17 +1,14 @@
 // Prints how Zelm's playback engine compares with plain mpv on the same private X server and
 // the same video output: the time until a clip's first frame is on screen, the gap on screen
 // when one file follows another, and the CPU time and peak memory of 5 s of 1080p playback.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,16 +19,15 @@
 #include <utility>
 #include <vector>
 
+#include "Media.h"
+#include "Screen.h"
+#include "TestSupport.h"
 #include "platform/mpv/MpvMedia.h"
 #include "platform/posix/RegFileStore.h"
 #include "player/Playlist.h"
 #include "player/SaverPlayback.h"
 #include "settings/Profile.h"
 #include "settings/Settings.h"
-
-// Xlib's macros clash with names in the headers above: it comes last.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 using namespace zelm;
 using namespace std::chrono_literals;
@@ -55,101 +51,22 @@ double MsBetween(long long from, long long to) {
     return static_cast<double>(to - from) / 1e6;
 }
 
-// Starts a program; stdout and stderr go to /dev/null unless verbose. It dies with us.
-pid_t Spawn(const std::vector<std::string>& argv, bool verbose = false) {
-    std::vector<char*> args;
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        dup2(devnull, STDIN_FILENO);
-        if (!verbose) {
-            dup2(devnull, STDOUT_FILENO);
-            dup2(devnull, STDERR_FILENO);
-        }
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(devnull);
-    return pid;
-}
-
-int RunToEnd(const std::vector<std::string>& argv) {
-    int status = 0;
-    const pid_t pid = Spawn(argv, true);
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void Stop(pid_t pid) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-}
-
-// A private X server for the whole run, so nothing else draws on the pixels we watch.
-class Xvfb {
-  public:
-    bool Start() {
-        int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0)
-            return false;
-        m_pid = fork();
-        if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int fd = dup(ready[1]);  // without close-on-exec: the server writes to it
-            const int devnull = open("/dev/null", O_RDWR);
-            dup2(devnull, STDOUT_FILENO);
-            dup2(devnull, STDERR_FILENO);
-            const std::string fdText = std::to_string(fd);
-            const std::string size =
-                std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-            execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", size.c_str(),
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        // The display number arrives once the server accepts clients; EOF means it failed.
-        std::string number;
-        char c = 0;
-        while (read(ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(ready[0]);
-        if (number.empty())
-            return false;
-        m_display = ":" + number;
-        return true;
-    }
-    ~Xvfb() {
-        if (m_pid > 0)
-            Stop(m_pid);
-    }
-    const std::string& Display() const { return m_display; }
-
-  private:
-    pid_t m_pid = -1;
-    std::string m_display;
-};
+using XWindow = std::uint64_t;
 
 enum class Colour { Other, Black, Red, Blue };
 
-Colour PixelColour(Display* display, int x, int y) {
-    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return Colour::Other;
-    const unsigned long pixel = XGetPixel(image, 0, 0);
-    XDestroyImage(image);
-    const unsigned long r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
-    if (r > 180 && g < 70 && b < 70)
+Colour ColourOf(const test::Rgb& pixel) {
+    if (pixel.IsRed())
         return Colour::Red;
-    if (b > 180 && r < 70 && g < 70)
+    if (pixel.IsBlue())
         return Colour::Blue;
-    if (r < 30 && g < 30 && b < 30)
+    if (pixel.IsBlack())
         return Colour::Black;
     return Colour::Other;
+}
+
+Colour CentreColour(test::TestScreen& screen) {
+    return ColourOf(screen.PixelAt(kScreenWidth / 2, kScreenHeight / 2));
 }
 
 // Samples the screen's centre pixel every millisecond on a connection of its own, so the
@@ -174,12 +91,12 @@ class ColourWatch {
 
   private:
     void Run() {
-        Display* display = XOpenDisplay(nullptr);
-        if (!display)
+        test::TestScreen screen;
+        if (!screen.Ok())
             return;
         long long lastFirst = 0;
         while (!m_stop) {
-            const Colour colour = PixelColour(display, kScreenWidth / 2, kScreenHeight / 2);
+            const Colour colour = CentreColour(screen);
             const long long now = NowNs();
             if (colour == m_first) {
                 if (!m_firstShown)
@@ -199,7 +116,6 @@ class ColourWatch {
             }
             std::this_thread::sleep_for(1ms);
         }
-        XCloseDisplay(display);
     }
 
     const Colour m_first, m_next;
@@ -288,28 +204,15 @@ bool TickUntil(CSaverPlayback& saver, UiQueue& ui, const std::function<bool()>& 
     return true;
 }
 
+// Waits for done(), running the UI thread's jobs meanwhile when there is a queue.
 bool WaitUntil(const std::function<bool()>& done, UiQueue* ui = nullptr) {
-    const auto deadline = Clock::now() + kTimeout;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        if (ui)
-            ui->RunAll();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-Window MakeWindow(Display* display) {
-    XSetWindowAttributes attributes{};
-    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
-    attributes.override_redirect = True;
-    const Window window = XCreateWindow(
-        display, DefaultRootWindow(display), 0, 0, kScreenWidth, kScreenHeight, 0, CopyFromParent,
-        InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
-    XMapRaised(display, window);
-    XSync(display, False);
-    return window;
+    return test::WaitUntil(
+        [&] {
+            if (ui)
+                ui->RunAll();
+            return done();
+        },
+        static_cast<int>(std::chrono::milliseconds(kTimeout).count()), 1);
 }
 
 void WriteList(const std::string& path, const std::vector<std::string>& files) {
@@ -326,10 +229,10 @@ void WriteList(const std::string& path, const std::vector<std::string>& files) {
 // The child of the CPU figure: the saver's engine in a fresh process, playing the list for a
 // while with the window's timer running, as the saver does.
 int PlayChild(const std::string& settingsPath, double seconds) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
+    test::TestScreen screen;
+    if (!screen.Ok())
         return 2;
-    const Window window = MakeWindow(display);
+    const XWindow window = screen.CreateWindow(0, 0, kScreenWidth, kScreenHeight);
     UiQueue ui;
     MpvMediaService media(EngineSettings(),
                           [&ui](std::function<void()> job) { ui.Post(std::move(job)); });
@@ -344,16 +247,15 @@ int PlayChild(const std::string& settingsPath, double seconds) {
     TickUntil(
         rig.saver, ui, [&] { return Clock::now() >= end; }, kTimeout);
     rig.saver.StopPlayback();
-    XDestroyWindow(display, window);
-    XCloseDisplay(display);
+    screen.DestroyWindow(window);
     return 0;
 }
 
 class Bench {
   public:
-    Bench(Display* display, std::string selfPath, std::string red, std::string blue, std::string hd,
-          std::string listSettings, std::string hdSettings)
-        : m_display(display),
+    Bench(test::TestScreen& screen, std::string selfPath, std::string red, std::string blue,
+          std::string hd, std::string listSettings, std::string hdSettings)
+        : m_screen(screen),
           m_self(std::move(selfPath)),
           m_red(std::move(red)),
           m_blue(std::move(blue)),
@@ -371,7 +273,7 @@ class Bench {
 
     // From the engine's build call until the clip's colour is on screen.
     Run EngineFirstFrame(Colour colour) {
-        const Window window = NewWindow();
+        const XWindow window = NewWindow();
         SaverRig rig(m_media, m_profile, static_cast<WindowHandle>(window));
         ColourWatch watch(colour, Other(colour));
         const long long start = NowNs();
@@ -384,19 +286,19 @@ class Bench {
 
     // From starting mpv until the clip's colour is on screen.
     Run MpvFirstFrame(Colour colour) {
-        const Window window = NewWindow();
+        const XWindow window = NewWindow();
         ColourWatch watch(colour, Other(colour));
         const long long start = NowNs();
-        const pid_t mpv = Spawn(MpvCommand(window, {Clip(colour)}));
+        test::BackgroundProcess mpv(MpvCommand(window, {Clip(colour)}), {}, test::Output::Discard);
         const bool seen = WaitUntil([&] { return watch.FirstShown() != 0; });
-        Stop(mpv);
+        mpv.Terminate();
         DropWindow(window);
         return {seen ? MsBetween(start, watch.FirstShown()) : -1, watch.Flashed()};
     }
 
     // From red leaving the screen to the first blue, as the player moves on from the red file.
     Run EngineGap() {
-        const Window window = NewWindow();
+        const XWindow window = NewWindow();
         SaverRig rig(m_media, m_profile, static_cast<WindowHandle>(window));
         s_nListPosition = 0;  // each saver is a new process: its list starts at the top
         ColourWatch watch(Colour::Red, Colour::Blue);
@@ -410,11 +312,11 @@ class Bench {
     }
 
     Run MpvGap() {
-        const Window window = NewWindow();
+        const XWindow window = NewWindow();
         ColourWatch watch(Colour::Red, Colour::Blue);
-        const pid_t mpv = Spawn(MpvCommand(window, {m_red, m_blue}));
+        test::BackgroundProcess mpv(MpvCommand(window, {m_red, m_blue}), {}, test::Output::Discard);
         const bool seen = WaitUntil([&] { return watch.NextShown() != 0; });
-        Stop(mpv);
+        mpv.Terminate();
         DropWindow(window);
         return Gap(seen, watch);
     }
@@ -428,7 +330,7 @@ class Bench {
     }
 
     Usage MpvUsage(double seconds) {
-        const Window window = NewWindow();
+        const XWindow window = NewWindow();
         const Usage usage =
             Measure(MpvCommand(window, {"--length=" + std::to_string(seconds), m_hd}));
         DropWindow(window);
@@ -437,7 +339,7 @@ class Bench {
 
   private:
     // The engine's options, as far as the command line has them.
-    std::vector<std::string> MpvCommand(Window window, const std::vector<std::string>& rest) {
+    std::vector<std::string> MpvCommand(XWindow window, const std::vector<std::string>& rest) {
         std::vector<std::string> argv = {"mpv",
                                          "--no-config",
                                          "--no-terminal",
@@ -470,37 +372,26 @@ class Bench {
 
     Usage Measure(const std::vector<std::string>& argv) {
         const long long start = NowNs();
-        const pid_t pid = Spawn(argv);
-        int status = 0;
-        rusage usage{};
-        if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
-            return {};
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "%s: wait status 0x%x\n", argv[0].c_str(), status);
+        test::BackgroundProcess program(argv, {}, test::Output::Discard);
+        const int status = program.WaitForEnd();
+        if (status != 0) {
+            std::fprintf(stderr, "%s: exit status %d\n", argv[0].c_str(), status);
             return {};
         }
-        auto seconds = [](const timeval& t) {
-            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-        };
-        return {MsBetween(start, NowNs()) / 1000, seconds(usage.ru_utime) + seconds(usage.ru_stime),
-                static_cast<double>(usage.ru_maxrss) / 1024};
+        return {MsBetween(start, NowNs()) / 1000, program.Usage().cpuSeconds,
+                program.Usage().peakRssMiB};
     }
 
     // A fresh black full-screen window, so no run starts on the last run's colour.
-    Window NewWindow() {
-        const Window window = MakeWindow(m_display);
-        WaitUntil([&] {
-            return PixelColour(m_display, kScreenWidth / 2, kScreenHeight / 2) == Colour::Black;
-        });
+    XWindow NewWindow() {
+        const XWindow window = m_screen.CreateWindow(0, 0, kScreenWidth, kScreenHeight);
+        WaitUntil([&] { return CentreColour(m_screen) == Colour::Black; });
         return window;
     }
 
-    void DropWindow(Window window) {
-        XDestroyWindow(m_display, window);
-        XSync(m_display, False);
-    }
+    void DropWindow(XWindow window) { m_screen.DestroyWindow(window); }
 
-    Display* m_display;
+    test::TestScreen& m_screen;
     std::string m_self, m_red, m_blue, m_hd, m_hdSettings;
     UiQueue m_ui;
     MpvMediaService m_media{EngineSettings(),
@@ -558,22 +449,10 @@ void PrintUsage(const char* name, const Bench::Usage& u) {
                 u.rssMiB);
 }
 
-std::string MakeClip(const std::string& dir, const std::string& name, const char* colour, int w,
-                     int h, double seconds, std::vector<std::string> codec) {
-    const std::string path = dir + "/" + name;
-    char source[128];
-    std::snprintf(source, sizeof source, "color=c=%s:s=%dx%d:d=%g:r=25", colour, w, h, seconds);
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y",
-                                     "-f",     "lavfi",    "-i", source};
-    argv.insert(argv.end(), codec.begin(), codec.end());
-    argv.insert(argv.end(), {"-pix_fmt", "yuv420p", "-movflags", "+faststart", path});
-    return RunToEnd(argv) == 0 ? path : std::string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    XInitThreads();  // mpv's threads and our watcher use Xlib beside the main thread
+    test::InitXThreads();  // mpv's threads and our watcher use Xlib beside the main thread
     if (argc == 4 && std::string(argv[1]) == "--play")
         return PlayChild(argv[2], std::atof(argv[3]));
 
@@ -585,18 +464,21 @@ int main(int argc, char** argv) {
     mkdir(runtime.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 
-    Xvfb server;
-    if (!server.Start()) {
+    const test::XvfbServer server(
+        {"-screen", "0",
+         std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24"});
+    if (server.Display().empty()) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
     setenv("DISPLAY", server.Display().c_str(), 1);
 
-    const std::vector<std::string> mpeg4 = {"-c:v", "mpeg4", "-q:v", "2"};
-    const std::vector<std::string> x264 = {"-c:v", "libx264", "-preset", "veryfast"};
-    const std::string red = MakeClip(dir, "red.mp4", "red", 640, 360, 2, mpeg4);
-    const std::string blue = MakeClip(dir, "blue.mp4", "blue", 640, 360, 2, mpeg4);
-    const std::string hd = MakeClip(dir, "hd.mp4", "red", 1920, 1080, 8, x264);
+    const std::string red = test::ColourClip("red", 640, 360, 2);
+    const std::string blue = test::ColourClip("blue", 640, 360, 2);
+    const std::string hd =
+        test::MediaClip("red-1920x1080-8s-x264.mp4",
+                        {"-f", "lavfi", "-i", "color=c=red:s=1920x1080:d=8:r=25", "-c:v", "libx264",
+                         "-preset", "veryfast", "-pix_fmt", "yuv420p", "-movflags", "+faststart"});
     if (red.empty() || blue.empty() || hd.empty()) {
         std::fprintf(stderr, "ffmpeg could not make the clips\n");
         return 1;
@@ -606,8 +488,8 @@ int main(int argc, char** argv) {
     WriteList(listSettings, {red, blue});
     WriteList(hdSettings, {hd});
 
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
+    test::TestScreen screen;
+    if (!screen.Ok())
         return 1;
     std::error_code error;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -618,7 +500,7 @@ int main(int argc, char** argv) {
     std::printf("pixel polled at the screen centre every ~1 ms; %d runs each, after a warm-up\n\n",
                 kRuns);
     {
-        Bench bench(display, self, red, blue, hd, listSettings, hdSettings);
+        Bench bench(screen, self, red, blue, hd, listSettings, hdSettings);
 
         // Warm-up: the first start of either player also pays for loading libraries from disk.
         bench.EngineUsage(1);
@@ -662,7 +544,6 @@ int main(int argc, char** argv) {
         std::printf("  (this process had %.1f MiB when it started them: a floor for both)\n",
                     static_cast<double>(before.ru_maxrss) / 1024);
     }
-    XCloseDisplay(display);
     std::filesystem::remove_all(dir, error);
     return 0;
 }

@@ -1,13 +1,7 @@
 // Prints what the full-screen saver costs: time from `zelm /s` to its first frame beside
 // `mpv --fs` on the same clip and video output, and the CPU of the saver's tick when there is
 // nothing to play.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,44 +13,36 @@
 #include <thread>
 #include <vector>
 
-#include "BenchSupport.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "Media.h"
+#include "Screen.h"
+#include "TestSupport.h"
 
 using Clock = std::chrono::steady_clock;
-using zelm::bench::Run;
-using zelm::bench::Spawn;
-using zelm::bench::StartXvfb;
+using zelm::test::BackgroundProcess;
+using zelm::test::Output;
+using zelm::test::TestScreen;
 
 namespace {
 
-bool CentreIsRed(Display* display) {
-    XImage* image =
-        XGetImage(display, DefaultRootWindow(display), 640, 360, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return false;
-    unsigned long pixel = XGetPixel(image, 0, 0);
-    XDestroyImage(image);
-    return ((pixel >> 16) & 0xff) > 180 && ((pixel >> 8) & 0xff) < 70 && (pixel & 0xff) < 70;
+bool CentreIsRed(TestScreen& screen) {
+    return screen.PixelAt(640, 360).IsRed();
 }
 
 // Milliseconds from starting argv until the red clip is on screen; -1 when it never came.
-double TimeToFirstFrame(Display* display, const std::vector<std::string>& argv) {
+double TimeToFirstFrame(TestScreen& screen, const std::vector<std::string>& argv) {
     const auto start = Clock::now();
-    pid_t pid = Spawn(argv);
+    BackgroundProcess program(argv, {}, Output::Discard);
     double ms = -1;
     while (Clock::now() - start < std::chrono::seconds(15)) {
-        if (CentreIsRed(display)) {
+        if (CentreIsRed(screen)) {
             ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    program.Terminate();
     // Let the screen go back to black before the next run.
-    while (CentreIsRed(display))
+    while (CentreIsRed(screen))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return ms;
 }
@@ -75,21 +61,21 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir + "/config/RQZ");
     std::filesystem::create_directories(dir + "/run");
     chmod((dir + "/run").c_str(), 0700);
-    const std::string clip = dir + "/red.mp4";
-    if (!Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-              "color=c=red:s=1280x720:d=20:r=25", "-c:v", "mpeg4", "-q:v", "3", clip})) {
+    const std::string clip = zelm::test::MediaClip(
+        "red-1280x720-20s-q3.mp4",
+        {"-f", "lavfi", "-i", "color=c=red:s=1280x720:d=20:r=25", "-c:v", "mpeg4", "-q:v", "3"});
+    if (clip.empty()) {
         std::fprintf(stderr, "ffmpeg could not make the clip\n");
         return 1;
     }
-    pid_t xvfb = 0;
-    std::string name = StartXvfb("1280x720x24", xvfb);
-    if (name.size() < 2)
+    const zelm::test::XvfbServer server({"-screen", "0", "1280x720x24"});
+    if (server.Display().size() < 2)
         return 1;
-    setenv("DISPLAY", name.c_str(), 1);
+    setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
+    TestScreen screen;
+    if (!screen.Ok())
         return 1;
 
     auto settings = [&](const std::string& list) {
@@ -102,10 +88,10 @@ int main(int argc, char** argv) {
     constexpr int kRuns = 7;
     std::vector<double> saver, mpv;
     for (int i = 0; i < kRuns; ++i) {
-        saver.push_back(TimeToFirstFrame(display, {zelm, "/s"}));
+        saver.push_back(TimeToFirstFrame(screen, {zelm, "/s"}));
         mpv.push_back(
-            TimeToFirstFrame(display, {"mpv", "--no-config", "--fs", "--vo=gpu", "--gpu-sw=yes",
-                                       "--ao=null", "--osc=no", "--really-quiet", clip}));
+            TimeToFirstFrame(screen, {"mpv", "--no-config", "--fs", "--vo=gpu", "--gpu-sw=yes",
+                                      "--ao=null", "--osc=no", "--really-quiet", clip}));
     }
     std::printf("Xvfb 1280x720, 1280x720 mpeg4 clip, vo=gpu with a software renderer\n");
     PrintFigures("zelm /s: start to first frame", saver);
@@ -114,23 +100,16 @@ int main(int argc, char** argv) {
     // Nothing to play: the saver stays black and only its 50 ms tick runs.
     settings("\"FileName0\"=\"\"\n\"NumFiles\"=dword:00000000\n");
     const auto start = Clock::now();
-    pid_t idle = Spawn({zelm, "/s"});
+    BackgroundProcess idle({zelm, "/s"}, {}, Output::Discard);
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    kill(idle, SIGTERM);
-    int status = 0;
-    rusage usage{};
-    wait4(idle, &status, 0, &usage);
+    idle.Terminate();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    const double cpu = idle.Usage().cpuSeconds;
     std::printf(
         "zelm /s with an empty list, %.1f s: CPU %.3f s (%.2f %% of one core), peak RSS "
         "%.1f MiB\n",
-        wall, cpu, 100.0 * cpu / wall, static_cast<double>(usage.ru_maxrss) / 1024.0);
+        wall, cpu, 100.0 * cpu / wall, idle.Usage().peakRssMiB);
 
-    XCloseDisplay(display);
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -52,9 +52,7 @@ class ConfigE2E : public ::testing::Test {
                 {"XDG_RUNTIME_DIR", home / "run"}};
     }
     test::ProcessResult Xdotool(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {"xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return test::RunProcess(argv, Env(), 20);
+        return test::Xdotool(args, Env());
     }
     // Opens the dialog and finds where its client area is on the screen.
     void Open() {

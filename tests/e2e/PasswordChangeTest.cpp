@@ -23,14 +23,12 @@ TEST(PasswordChangeE2E, MissingTerminalShowsTheMessageBoxCaptionedZelm) {
     test::BackgroundProcess zelm({ZELM_BINARY, "/a", "0"}, withPath);
 
     // The box appears with the program's caption; Return presses its one button.
-    auto found = test::RunProcess(
-        {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Zelm$"}, env, 20);
+    auto found = test::Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Zelm$"}, env);
     ASSERT_EQ(found.exitCode, 0) << found.err;
     const std::string window = found.out.substr(0, found.out.find('\n'));
     // Typed through the server like a real key press (a synthetic event sent to the window
     // fails on the key release, as the box is gone by then).
-    auto pressed =
-        test::RunProcess({"xdotool", "windowfocus", "--sync", window, "key", "Return"}, env, 10);
+    auto pressed = test::Xdotool({"windowfocus", "--sync", window, "key", "Return"}, env);
     EXPECT_EQ(pressed.exitCode, 0) << pressed.err;
     EXPECT_EQ(zelm.Wait(20), 0);
 }

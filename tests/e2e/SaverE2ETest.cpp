@@ -66,9 +66,7 @@ class SaverE2E : public ::testing::Test {
         zelm = std::make_unique<test::BackgroundProcess>(argv, env);
     }
     test::ProcessResult Xdotool(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {"xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return test::RunProcess(argv, Env(), 20);
+        return test::Xdotool(args, Env());
     }
     std::pair<int, int> Pointer() {
         auto out = Xdotool({"getmouselocation", "--shell"}).out;

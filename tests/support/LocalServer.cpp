@@ -1,12 +1,9 @@
 #include "LocalServer.h"
 
-#include <signal.h>
-#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
-
-#include "TestSupport.h"
 
 namespace zelm::test {
 
@@ -45,38 +42,35 @@ server.serve_forever()
 LocalServer::LocalServer(const std::string& folder, int challenge, const std::string& wanted) {
     WriteFile(folder + "/server.py", kServer);
     int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0)
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         return;
-    m_pid = fork();
-    if (m_pid == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        execlp("python3", "python3", (folder + "/server.py").c_str(), folder.c_str(),
-               std::to_string(challenge).c_str(), wanted.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    m_server = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{"python3", folder + "/server.py", folder,
+                                 std::to_string(challenge), wanted},
+        Environment{}, out[1], err[1]);
     close(out[1]);
     close(err[1]);
     m_err = err[0];
+    // Its standard output keeps a reader to the end: without one the server failed requests
+    // under load.
+    m_out = out[0];
     char buf[32] = {};
-    if (read(out[0], buf, sizeof buf - 1) > 0)
+    if (read(m_out, buf, sizeof buf - 1) > 0)
         m_port = std::atoi(buf);
-    close(out[0]);
 }
 
 LocalServer::~LocalServer() {
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
+    if (m_server)
+        m_server->Terminate();
+    for (int fd : {m_out, m_err}) {
+        if (fd >= 0)
+            close(fd);
     }
-    if (m_err >= 0)
-        close(m_err);
 }
 
 std::string LocalServer::Requests() {
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
+    if (m_server)
+        m_server->Terminate();
     std::string text;
     char buf[4096];
     for (ssize_t n; (n = read(m_err, buf, sizeof buf)) > 0;)

@@ -2,7 +2,10 @@
 // folder, logs each request target, and can act as a proxy that wants Basic credentials.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "TestSupport.h"
 
 namespace zelm::test {
 
@@ -18,8 +21,9 @@ class LocalServer {
     std::string Requests();
 
   private:
-    int m_pid = -1;
+    std::unique_ptr<BackgroundProcess> m_server;
     int m_port = 0;
+    int m_out = -1;
     int m_err = -1;
 };
 

@@ -40,12 +40,12 @@ std::string ColourClip(const std::string& colour, int w, int h, double seconds) 
                             "yuv420p", "-movflags", "+faststart"});
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int intervalMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
     }
     return true;
 }

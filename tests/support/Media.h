@@ -14,7 +14,7 @@ std::string MediaClip(const std::string& name, const std::vector<std::string>& f
 // A solid-colour video clip (ffmpeg colour name), w x h, seconds long, mpeg4 in mp4.
 std::string ColourClip(const std::string& colour, int w, int h, double seconds);
 
-// Polls condition every 20 ms until it holds or timeoutMs passes; returns its last answer.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
+// Polls condition every intervalMs until it holds or timeoutMs passes; returns its last answer.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int intervalMs = 20);
 
 }  // namespace zelm::test

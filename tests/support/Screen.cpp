@@ -13,7 +13,14 @@ std::string Rgb::Text() const {
     return buf;
 }
 
+void InitXThreads() {
+    XInitThreads();
+}
+
 TestScreen::TestScreen() : m_display(XOpenDisplay(nullptr)) {}
+
+TestScreen::TestScreen(const std::string& displayName)
+    : m_display(XOpenDisplay(displayName.c_str())) {}
 
 TestScreen::~TestScreen() {
     if (m_display)

@@ -1,4 +1,5 @@
-// Looking at a test's X server: pixels read back from the screen, and plain windows.
+// Looking at a test's or a bench's X server: pixels read back from the screen, and plain
+// windows.
 #pragma once
 
 #include <cstdint>
@@ -6,18 +7,23 @@
 
 namespace zelm::test {
 
+// A colour read from the screen; -1 in each channel when it could not be read.
 struct Rgb {
     int r = 0, g = 0, b = 0;
     bool IsRed() const { return r > 180 && g < 70 && b < 70; }
     bool IsBlue() const { return b > 180 && r < 70 && g < 70; }
-    bool IsBlack() const { return r < 30 && g < 30 && b < 30; }
+    bool IsBlack() const { return r >= 0 && r < 30 && g >= 0 && g < 30 && b >= 0 && b < 30; }
     std::string Text() const;
 };
 
-// A connection to $DISPLAY for the length of a test.
+// Makes Xlib safe for connections used from several threads; before any other Xlib call.
+void InitXThreads();
+
+// A connection to an X server for the length of a test; Ok() is false when it failed.
 class TestScreen {
   public:
-    TestScreen();
+    TestScreen();  // $DISPLAY
+    explicit TestScreen(const std::string& displayName);
     ~TestScreen();
     TestScreen(const TestScreen&) = delete;
     TestScreen& operator=(const TestScreen&) = delete;

@@ -4,9 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace zelm::test {
 
@@ -42,8 +46,27 @@ TempDir::~TempDir() {
 
 namespace {
 
-[[noreturn]] void ExecWithEnv(const std::vector<std::string>& argv,
-                              const std::map<std::string, std::string>& env) {
+// Descriptor values for StartChild besides real descriptors.
+constexpr int kInherit = -1;
+constexpr int kDiscard = -2;
+
+// Starts argv with the variables set (an empty value removes one) and its standard output and
+// error on outFd and errFd. The child gets SIGTERM when the thread that started it ends, so
+// nothing outlives a test or a bench that crashed. The process id, or -1.
+pid_t StartChild(const std::vector<std::string>& argv, const Environment& env, int outFd,
+                 int errFd) {
+    std::vector<char*> args(argv.size() + 1, nullptr);  // execvp's list ends with a null
+    std::transform(argv.begin(), argv.end(), args.begin(),
+                   [](const std::string& arg) { return const_cast<char*>(arg.c_str()); });
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int devnull = outFd == kDiscard || errFd == kDiscard ? open("/dev/null", O_WRONLY) : -1;
+    if (outFd != kInherit)
+        dup2(outFd == kDiscard ? devnull : outFd, STDOUT_FILENO);
+    if (errFd != kInherit)
+        dup2(errFd == kDiscard ? devnull : errFd, STDERR_FILENO);
     for (const auto& [name, value] : env) {
         if (value.empty()) {
             unsetenv(name.c_str());
@@ -51,27 +74,33 @@ namespace {
             setenv(name.c_str(), value.c_str(), 1);
         }
     }
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);
 }
 
+int ExitCodeOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+double Seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
 }  // namespace
 
-BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,
-                                     const std::map<std::string, std::string>& env) {
-    m_pid = fork();
-    if (m_pid == 0)
-        ExecWithEnv(argv, env);
-}
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const Environment& env,
+                                     Output output)
+    : BackgroundProcess(argv, env, output == Output::Discard ? kDiscard : kInherit,
+                        output == Output::Discard ? kDiscard : kInherit) {}
+
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const Environment& env,
+                                     int outFd, int errFd)
+    : m_pid(StartChild(argv, env, outFd, errFd)) {}
 
 BackgroundProcess::~BackgroundProcess() {
     if (m_pid > 0) {
         kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
+        Reap(true);
     }
 }
 
@@ -79,9 +108,16 @@ bool BackgroundProcess::Reap(bool block) {
     if (m_pid <= 0)
         return true;
     int status = 0;
-    if (waitpid(m_pid, &status, block ? 0 : WNOHANG) != m_pid)
+    rusage usage{};
+    pid_t ended;
+    while ((ended = wait4(m_pid, &status, block ? 0 : WNOHANG, &usage)) < 0 && errno == EINTR) {
+    }
+    if (ended == 0)
         return false;
-    m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // A process that cannot be waited for (someone else reaped it) counts as ended.
+    m_exitCode = ended == m_pid ? ExitCodeOf(status) : -1;
+    m_usage = {Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
+               static_cast<double>(usage.ru_maxrss) / 1024.0};
     m_pid = -1;
     return true;
 }
@@ -99,22 +135,28 @@ int BackgroundProcess::Wait(int timeoutSeconds) {
     return m_exitCode;
 }
 
+int BackgroundProcess::WaitForEnd() {
+    Reap(true);
+    return m_exitCode;
+}
+
+int BackgroundProcess::Terminate() {
+    if (m_pid > 0)
+        kill(m_pid, SIGTERM);
+    return WaitForEnd();
+}
+
 bool BackgroundProcess::Alive(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     return !Reap(false);
 }
 
-ProcessResult RunProcess(const std::vector<std::string>& argv,
-                         const std::map<std::string, std::string>& env, int timeoutSeconds) {
+ProcessResult RunProcess(const std::vector<std::string>& argv, const Environment& env,
+                         int timeoutSeconds) {
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
         return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        ExecWithEnv(argv, env);
-    }
+    const pid_t pid = StartChild(argv, env, outPipe[1], errPipe[1]);
     close(outPipe[1]);
     close(errPipe[1]);
     ProcessResult result;
@@ -150,39 +192,41 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
             close(fd.fd);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    result.exitCode = pid > 0 ? ExitCodeOf(status) : -1;
     return result;
 }
 
-namespace {
+int RunQuietly(const std::vector<std::string>& argv, const Environment& env) {
+    return BackgroundProcess(argv, env, Output::Discard).WaitForEnd();
+}
 
-// Starts an X server with argv and "-displayfd N" added, and waits until it accepts clients.
-// Returns the display name, or empty when it did not start; pid is the server's.
-std::string LaunchXServer(std::vector<std::string> argv, int& pid) {
+ProcessResult Xdotool(const std::vector<std::string>& args, const Environment& env) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProcess(argv, env, 20);
+}
+
+XServer::~XServer() {
+    Stop();
+}
+
+void XServer::Launch(std::vector<std::string> argv) {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0)
-        return {};
-    pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a test that crashed
-        // The server writes its display number to this descriptor once it accepts clients.
-        argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(dup(ready[1]))});
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        int devnull = ::open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+        return;
+    // The server writes its display number to this descriptor once it accepts clients; the
+    // copy has no close-on-exec, so the server inherits it.
+    const int inherited = dup(ready[1]);
+    argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(inherited)});
+    m_pid = StartChild(argv, {}, kDiscard, kDiscard);
+    close(inherited);
     close(ready[1]);
     std::string number;
     char buf[32];
     pollfd pfd{ready[0], POLLIN, 0};
-    while (poll(&pfd, 1, 30000) > 0) {
+    while (m_pid > 0 && poll(&pfd, 1, 30000) > 0) {
         ssize_t n = read(ready[0], buf, sizeof buf);
         if (n <= 0)
             break;
@@ -193,31 +237,30 @@ std::string LaunchXServer(std::vector<std::string> argv, int& pid) {
     close(ready[0]);
     while (!number.empty() && (number.back() == '\n' || number.back() == ' '))
         number.pop_back();
-    return number.empty() ? std::string() : ":" + number;
+    if (!number.empty())
+        m_display = ":" + number;
 }
 
-void StopXServer(int pid) {
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
+void XServer::Stop() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
     }
 }
-
-}  // namespace
 
 XvfbServer::XvfbServer(std::vector<std::string> extraArgs) {
     std::vector<std::string> argv = {"Xvfb", "-nolisten", "tcp", "-noreset"};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
-    m_display = LaunchXServer(argv, m_pid);
-}
-
-XvfbServer::~XvfbServer() {
-    StopXServer(m_pid);
+    Launch(argv);
 }
 
 namespace {
 
-constexpr char kTwoMonitorConfig[] = R"(Section "ServerFlags"
+// Two dummy cards, one 640 x 480 screen each, the second right of the first, as one Xinerama
+// desktop.
+std::string TwoMonitorConfig() {
+    std::string config = R"(Section "ServerFlags"
     Option "AutoAddDevices" "false"
     Option "DontVTSwitch" "true"
     Option "Xinerama" "true"
@@ -228,42 +271,24 @@ Section "Monitor"
     VertRefresh 5.0-200.0
     Modeline "640x480" 25.175 640 656 752 800 480 490 492 525
 EndSection
-Section "Device"
-    Identifier "card0"
-    Driver "dummy"
-    VideoRam 16000
-EndSection
-Section "Device"
-    Identifier "card1"
-    Driver "dummy"
-    VideoRam 16000
-EndSection
-Section "Screen"
-    Identifier "left"
-    Device "card0"
-    Monitor "monitor"
-    DefaultDepth 24
-    SubSection "Display"
-        Depth 24
-        Modes "640x480"
-    EndSubSection
-EndSection
-Section "Screen"
-    Identifier "right"
-    Device "card1"
-    Monitor "monitor"
-    DefaultDepth 24
-    SubSection "Display"
-        Depth 24
-        Modes "640x480"
-    EndSubSection
-EndSection
-Section "ServerLayout"
+)";
+    for (const char* card : {"card0", "card1"}) {
+        config += std::string("Section \"Device\"\n    Identifier \"") + card +
+                  "\"\n    Driver \"dummy\"\n    VideoRam 16000\nEndSection\n";
+    }
+    for (const auto& [screen, card] : {std::pair{"left", "card0"}, std::pair{"right", "card1"}}) {
+        config += std::string("Section \"Screen\"\n    Identifier \"") + screen +
+                  "\"\n    Device \"" + card +
+                  "\"\n    Monitor \"monitor\"\n    DefaultDepth 24\n    SubSection \"Display\"\n"
+                  "        Depth 24\n        Modes \"640x480\"\n    EndSubSection\nEndSection\n";
+    }
+    return config + R"(Section "ServerLayout"
     Identifier "layout"
     Screen 0 "left" 0 0
     Screen 1 "right" RightOf "left"
 EndSection
 )";
+}
 
 }  // namespace
 
@@ -272,15 +297,13 @@ TwoMonitorServer::TwoMonitorServer() {
     if (!mkdtemp(pattern))
         return;
     m_folder = pattern;
-    WriteFile(m_folder + "/xorg.conf", kTwoMonitorConfig);
-    m_display = LaunchXServer(
-        {"Xorg", "-config", m_folder + "/xorg.conf", "-logfile", m_folder + "/xorg.log", "-noreset",
-         "-nolisten", "tcp", "-novtswitch", "-sharevts"},
-        m_pid);
+    WriteFile(m_folder + "/xorg.conf", TwoMonitorConfig());
+    Launch({"Xorg", "-config", m_folder + "/xorg.conf", "-logfile", m_folder + "/xorg.log",
+            "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts"});
 }
 
 TwoMonitorServer::~TwoMonitorServer() {
-    StopXServer(m_pid);
+    Stop();  // before its folder goes: it writes its log there until the end
     if (!m_folder.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(m_folder, ec);

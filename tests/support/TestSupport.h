@@ -1,5 +1,5 @@
-// Helpers of the integration tests: private folders, child processes with their own
-// environment and captured output.
+// What the tests and the benches share around processes: private folders, child processes with
+// their own environment and output, their cost, and private X servers.
 #pragma once
 
 #include <map>
@@ -22,6 +22,8 @@ class TempDir {
     std::string m_path;
 };
 
+using Environment = std::map<std::string, std::string>;
+
 struct ProcessResult {
     int exitCode = -1;  // -1 when killed by a signal or not started
     std::string out;
@@ -30,59 +32,92 @@ struct ProcessResult {
 
 // Runs argv with the given variables set (an empty value removes the variable), waits at most
 // timeoutSeconds, and returns its status and output.
-ProcessResult RunProcess(const std::vector<std::string>& argv,
-                         const std::map<std::string, std::string>& env, int timeoutSeconds = 30);
+ProcessResult RunProcess(const std::vector<std::string>& argv, const Environment& env,
+                         int timeoutSeconds = 30);
 
-// A process left running while the test drives it; killed at destruction if still running.
+// Runs argv to its end with its output discarded; its exit status, -1 for a signal.
+int RunQuietly(const std::vector<std::string>& argv, const Environment& env = {});
+
+// What a process cost, known once it has ended: user and system CPU, and its peak memory.
+struct ProcessUsage {
+    double cpuSeconds = 0;
+    double peakRssMiB = 0;
+};
+
+// Where a background process's standard output and error go.
+enum class Output { Inherit, Discard };
+
+// A process left running while a test or a bench drives it. It gets SIGTERM when the thread
+// that started it ends, and is killed at destruction if still running.
 class BackgroundProcess {
   public:
-    BackgroundProcess(const std::vector<std::string>& argv,
-                      const std::map<std::string, std::string>& env);
+    BackgroundProcess(const std::vector<std::string>& argv, const Environment& env,
+                      Output output = Output::Inherit);
+    // With standard output and error on the given descriptors (-1: this process's own).
+    BackgroundProcess(const std::vector<std::string>& argv, const Environment& env, int outFd,
+                      int errFd);
     ~BackgroundProcess();
     BackgroundProcess(const BackgroundProcess&) = delete;
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;
     // The exit status once it has ended within timeoutSeconds; -1 for a signal, -2 for a
     // process still running (which is then killed).
     int Wait(int timeoutSeconds);
+    // Waits as long as it takes; the exit status, -1 for a signal.
+    int WaitForEnd();
+    // Sends SIGTERM and waits for the end; the exit status, -1 for a signal.
+    int Terminate();
     // True when the process is still running after the given time.
     bool Alive(int milliseconds);
     int Pid() const { return m_pid; }
+    // Zero until the process has ended and been waited for.
+    const ProcessUsage& Usage() const { return m_usage; }
 
   private:
     bool Reap(bool block);  // true once the process has ended and its status is kept
     int m_pid = -1;
     int m_exitCode = -1;
+    ProcessUsage m_usage;
 };
 
-// A private X server (Xvfb) for the length of a test; Display() is empty when it could not start.
-class XvfbServer {
+// A private X server for the length of a test or a bench; Display() is empty when it could
+// not start. The server gets SIGTERM when the thread that started it ends.
+class XServer {
   public:
-    explicit XvfbServer(std::vector<std::string> extraArgs = {"-screen", "0", "640x480x24"});
-    ~XvfbServer();
-    XvfbServer(const XvfbServer&) = delete;
-    XvfbServer& operator=(const XvfbServer&) = delete;
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
     const std::string& Display() const { return m_display; }
+
+  protected:
+    XServer() = default;
+    // Starts argv ("-displayfd" is added) and waits until the server accepts clients.
+    void Launch(std::vector<std::string> argv);
+    void Stop();
 
   private:
     int m_pid = -1;
     std::string m_display;
+};
+
+// Xvfb, by default with one 640 x 480 screen.
+class XvfbServer : public XServer {
+  public:
+    explicit XvfbServer(std::vector<std::string> extraArgs = {"-screen", "0", "640x480x24"});
 };
 
 // A real X server with two 640 x 480 monitors side by side (Xorg's dummy driver with Xinerama),
 // for what Xvfb cannot show: Xvfb puts its screens on top of each other.
-class TwoMonitorServer {
+class TwoMonitorServer : public XServer {
   public:
     TwoMonitorServer();
     ~TwoMonitorServer();
-    TwoMonitorServer(const TwoMonitorServer&) = delete;
-    TwoMonitorServer& operator=(const TwoMonitorServer&) = delete;
-    const std::string& Display() const { return m_display; }
 
   private:
-    int m_pid = -1;
-    std::string m_display;
     std::string m_folder;
 };
+
+// xdotool with the given arguments and variables; at most 20 s.
+ProcessResult Xdotool(const std::vector<std::string>& args, const Environment& env);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
