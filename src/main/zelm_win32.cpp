@@ -1,0 +1,118 @@
+// Zelm.scr on Windows: the one place where the Win32 services are made and handed in. The
+// system starts it with a screen-saver command line; start-up picks the mode.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ZelmApp.h"
+#include "platform/win32/DirectShowMedia.h"
+#include "platform/win32/Win32PreviewWindow.h"
+#include "platform/win32/Win32Registry.h"
+#include "platform/win32/Win32SaverWindow.h"
+#include "platform/win32/Win32Services.h"
+#include "saver/PreviewWnd.h"
+#include "saver/SaverWnd.h"
+#include "settings/Settings.h"
+
+#include "platform/win32/Win32Api.h"
+
+namespace zelm {
+namespace {
+
+struct SaverMode {
+    SaverMode(CProfile& profile, IRandom& random)
+        : saver(platform, password, media, profile, random) {}
+    Win32SaverPlatform platform;
+    PasswordCpl password;
+    DirectShowMediaService media;
+    CSaverWnd saver;
+};
+
+struct PreviewMode {
+    PreviewMode(CProfile& profile, IRandom& random) : preview(platform, media, profile, random) {}
+    Win32PreviewPlatform platform;
+    DirectShowMediaService media;
+    CPreviewWnd preview;
+};
+
+class Win32Modes : public IAppHost {
+  public:
+    Win32Modes(CProfile& profile, IMessageBox& messages)
+        : m_profile(profile), m_messages(messages) {}
+
+    WindowHandle GetForegroundWindow() override {
+        return static_cast<WindowHandle>(reinterpret_cast<std::intptr_t>(::GetForegroundWindow()));
+    }
+
+    void RunConfigDialog(WindowHandle) override {
+        // The dialog's Win32 view is not in this build yet; say so rather than show nothing.
+        m_messages.Show(
+            "The configuration dialog is not available in this version of Zelm.\n\nThe settings "
+            "are kept in the registry under HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config.",
+            kAppName, kMbOk | kMbIconAsterisk);
+    }
+
+    bool CreateSaverWindow() override {
+        m_saver.emplace(m_profile, m_random);
+        return m_saver->saver.CreateSaverWindow();
+    }
+    void StartSaver() override { m_saver->saver.StartSaver(); }
+    void StartSaverTimer() override { m_saver->saver.StartTimer(); }
+
+    bool CreatePreview(WindowHandle parent) override {
+        m_preview.emplace(m_profile, m_random);
+        return m_preview->preview.CreatePreview(parent);
+    }
+    void StartPreviewTimer() override {
+        if (m_preview)
+            m_preview->preview.StartTimer();
+    }
+
+    // The event loop for the window start-up set up, with the system-command filter.
+    int Run(const StartupResult& started) {
+        if (started.mainWindow == MainWindow::Preview && !started.result) {
+            if (m_preview)
+                m_preview->preview.DestroyWindow();  // ends the process with 0
+            return 0;
+        }
+        if (started.mainWindow == MainWindow::Saver && !started.result)
+            return 1;
+        if (!started.result || started.mainWindow == MainWindow::None)
+            return 0;
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+            if (FilterSystemCommand(message.message, static_cast<std::uintptr_t>(message.wParam)))
+                continue;
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        return static_cast<int>(message.wParam);
+    }
+
+  private:
+    CProfile& m_profile;
+    IMessageBox& m_messages;
+    CLibraryRandom m_random;
+    std::optional<SaverMode> m_saver;
+    std::optional<PreviewMode> m_preview;
+};
+
+}  // namespace
+}  // namespace zelm
+
+int main(int argc, char** argv) {
+    using namespace zelm;
+    std::vector<std::string> args(argv + 1, argv + argc);
+
+    Win32RegistryStore store;
+    CProfile profile(store, kAppName);
+    Win32InstancePlatform instance;
+    Win32MessageBox messages;
+    Win32LibraryLoader libraries;
+    MprPasswordChange passwordChange;
+    Win32Modes modes(profile, messages);
+
+    CZelmApp app({profile, instance, messages, libraries, passwordChange, modes});
+    return modes.Run(app.InitInstance(args));
+}

@@ -1,0 +1,154 @@
+#include "platform/win32/DirectShowMedia.h"
+
+#include "platform/win32/Win32Api.h"
+// DirectShow's interfaces share their names with the seam's; these are the global ones.
+#include <control.h>
+#include <dshow.h>
+
+#include <string>
+
+namespace zelm {
+
+namespace {
+
+std::wstring Widen(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
+    if (size > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), size);
+    return wide;
+}
+
+OAHWND ToOaHwnd(WindowHandle handle) {
+    return static_cast<OAHWND>(handle);
+}
+
+template <typename T>
+void ReleaseAndClear(T*& pointer) {
+    if (pointer)
+        pointer->Release();
+    pointer = nullptr;
+}
+
+// One graph: the filter graph manager and the control interfaces it offers, all behind the
+// seam's interfaces. Every reference handed out is counted; the last Release frees the graph.
+class DirectShowGraph final : public zelm::IGraphBuilder,
+                              public zelm::IBasicVideo,
+                              public zelm::IVideoWindow,
+                              public zelm::IBasicAudio,
+                              public zelm::IMediaControl,
+                              public zelm::IMediaPosition {
+  public:
+    explicit DirectShowGraph(::IGraphBuilder* graph) : m_graph(graph) {}
+    ~DirectShowGraph() {
+        ReleaseAndClear(m_video);
+        ReleaseAndClear(m_window);
+        ReleaseAndClear(m_audio);
+        ReleaseAndClear(m_control);
+        ReleaseAndClear(m_position);
+        ReleaseAndClear(m_graph);
+    }
+
+    void Release() override {
+        if (--m_references == 0)
+            delete this;
+    }
+
+    bool RenderFile(const std::string& path) override {
+        if (path.empty())
+            return false;
+        return SUCCEEDED(m_graph->RenderFile(Widen(path).c_str(), nullptr));
+    }
+    zelm::IBasicVideo* QueryBasicVideo() override {
+        return Query(IID_IBasicVideo, m_video) ? this : nullptr;
+    }
+    zelm::IVideoWindow* QueryVideoWindow() override {
+        return Query(IID_IVideoWindow, m_window) ? this : nullptr;
+    }
+    zelm::IBasicAudio* QueryBasicAudio() override {
+        return Query(IID_IBasicAudio, m_audio) ? this : nullptr;
+    }
+    zelm::IMediaControl* QueryMediaControl() override {
+        return Query(IID_IMediaControl, m_control) ? this : nullptr;
+    }
+    zelm::IMediaPosition* QueryMediaPosition() override {
+        return Query(IID_IMediaPosition, m_position) ? this : nullptr;
+    }
+
+    void GetVideoSize(long& width, long& height) override {
+        long w = 0, h = 0;
+        if (SUCCEEDED(m_video->GetVideoSize(&w, &h))) {
+            width = w;
+            height = h;
+        }
+    }
+
+    void put_Owner(WindowHandle owner) override { m_window->put_Owner(ToOaHwnd(owner)); }
+    void put_MessageDrain(WindowHandle drain) override {
+        m_window->put_MessageDrain(ToOaHwnd(drain));
+    }
+    void put_WindowStyle(long style) override { m_window->put_WindowStyle(style); }
+    void SetWindowPosition(long left, long top, long width, long height) override {
+        m_window->SetWindowPosition(left, top, width, height);
+    }
+    void put_Visible(bool visible) override { m_window->put_Visible(visible ? OATRUE : OAFALSE); }
+    void HideCursor(bool hide) override { m_window->HideCursor(hide ? OATRUE : OAFALSE); }
+
+    void put_Volume(long attenuation) override { m_audio->put_Volume(attenuation); }
+
+    void Run() override { m_control->Run(); }
+    void Stop() override { m_control->Stop(); }
+
+    double get_CurrentPosition() override {
+        REFTIME position = 0;
+        m_position->get_CurrentPosition(&position);
+        return position;
+    }
+    double get_StopTime() override {
+        REFTIME stop = 0;
+        m_position->get_StopTime(&stop);
+        return stop;
+    }
+    void put_CurrentPosition(double seconds) override { m_position->put_CurrentPosition(seconds); }
+
+  private:
+    // Takes the graph's interface once; each successful query is one more reference of ours.
+    template <typename Interface>
+    bool Query(REFIID id, Interface*& held) {
+        if (!held && FAILED(m_graph->QueryInterface(id, reinterpret_cast<void**>(&held)))) {
+            held = nullptr;
+            return false;
+        }
+        ++m_references;
+        return true;
+    }
+
+    int m_references = 1;
+    ::IGraphBuilder* m_graph;
+    ::IBasicVideo* m_video = nullptr;
+    ::IVideoWindow* m_window = nullptr;
+    ::IBasicAudio* m_audio = nullptr;
+    ::IMediaControl* m_control = nullptr;
+    ::IMediaPosition* m_position = nullptr;
+};
+
+}  // namespace
+
+void DirectShowMediaService::CoInitialize() {
+    ::CoInitialize(nullptr);
+}
+
+void DirectShowMediaService::CoUninitialize() {
+    ::CoUninitialize();
+}
+
+zelm::IGraphBuilder* DirectShowMediaService::CreateFilterGraph() {
+    ::IGraphBuilder* graph = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                reinterpret_cast<void**>(&graph)))) {
+        return nullptr;
+    }
+    return new DirectShowGraph(graph);
+}
+
+}  // namespace zelm

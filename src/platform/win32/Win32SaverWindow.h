@@ -1,0 +1,48 @@
+// The full-screen saver's window on Win32: a topmost popup over the area the logic gives it,
+// whose window procedure hands input, ticks and closes to CSaverWnd; and the system's
+// screen-saver password through "PASSWORD.CPL".
+#pragma once
+
+#include "platform/win32/Win32Api.h"
+
+#include "saver/SaverWnd.h"
+
+namespace zelm {
+
+class Win32SaverPlatform : public ISaverPlatform {
+  public:
+    bool CreateTopmostWindow(CSaverWnd& window) override;
+    WindowHandle Handle() override;
+    Rect DesktopClipBox() override;
+    int ScreenWidth() override;
+    int ScreenHeight() override;
+    void MoveWindow(int left, int top, int width, int height) override;
+    void ShowCursor(bool show) override;
+    Point GetCursorPos() override;
+    void SetCursorPos(Point position) override;
+    bool SetScreenSaverRunning(bool running) override;
+    void SetTimer(int milliseconds) override;
+    void PostClose() override;
+    void DestroyWindow() override;
+
+  private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    CSaverWnd* m_saver = nullptr;
+    HWND m_window = nullptr;
+};
+
+// "PASSWORD.CPL" with VerifyScreenSavePwd; absent, every close is accepted.
+class PasswordCpl : public IScreenSaverPassword {
+  public:
+    ~PasswordCpl() override;
+    // Loads the library; it stays loaded until Verify has asked.
+    bool IsAvailable() override;
+    bool Verify(WindowHandle window) override;
+
+  private:
+    HMODULE m_library = nullptr;
+};
+
+}  // namespace zelm

@@ -1,0 +1,122 @@
+// A stand-in for the display settings' little monitor picture: a plain window that hosts the
+// preview, for the tests that run the Windows module under wine.
+//   PreviewHost <module> <close-file>  starts "<module> /p <hwnd>", reports "child" once the
+//                                      preview's window is inside ours, destroys its window
+//                                      once close-file exists, and reports the preview's exit
+//                                      code ("exit N").
+//   PreviewHost --in-process           plays the preview inside its own window, in this process.
+// The window stands at 100, 100 with a client area of 320 x 240, and is printed as "hwnd N".
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "platform/win32/DirectShowMedia.h"
+#include "platform/win32/Win32PreviewWindow.h"
+#include "platform/win32/Win32Registry.h"
+#include "saver/PreviewWnd.h"
+#include "settings/Settings.h"
+
+#include "platform/win32/Win32Api.h"
+
+namespace {
+
+constexpr UINT_PTR kPollTimer = 7;
+
+struct Host {
+    HWND window = nullptr;
+    std::string closeFile;
+    PROCESS_INFORMATION child{};
+    bool reportedChild = false;
+};
+Host g_host;
+
+void Say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER && wParam == kPollTimer) {
+        if (!g_host.reportedChild && FindWindowExA(window, nullptr, "ZelmPreviewWindow", nullptr)) {
+            g_host.reportedChild = true;
+            Say("child");
+        }
+        if (GetFileAttributesA(g_host.closeFile.c_str()) != INVALID_FILE_ATTRIBUTES)
+            DestroyWindow(window);
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND MakeHostWindow() {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = HostProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    windowClass.lpszClassName = "ZelmPreviewHost";
+    RegisterClassA(&windowClass);
+    RECT frame{0, 0, 320, 240};
+    const DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+    AdjustWindowRect(&frame, style, FALSE);
+    HWND window = CreateWindowExA(0, "ZelmPreviewHost", "Preview host", style, 100, 100,
+                                  frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                  nullptr, windowClass.hInstance, nullptr);
+    UpdateWindow(window);
+    Say("hwnd " + std::to_string(reinterpret_cast<std::intptr_t>(window)));
+    return window;
+}
+
+int RunLoop() {
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace zelm;
+    if (argc == 2 && std::string(argv[1]) == "--in-process") {
+        g_host.closeFile = "";  // never closes by itself
+        g_host.window = MakeHostWindow();
+        Win32RegistryStore store;
+        CProfile profile(store, kAppName);
+        profile.SetRegistryKey(kRegistryCompany);
+        Win32PreviewPlatform platform;
+        DirectShowMediaService media;
+        CLibraryRandom random;
+        CPreviewWnd preview(platform, media, profile, random);
+        if (!preview.CreatePreview(reinterpret_cast<std::intptr_t>(g_host.window)))
+            return 2;
+        preview.StartTimer();
+        return RunLoop();
+    }
+    if (argc != 3)
+        return 2;
+    g_host.closeFile = argv[2];
+    g_host.window = MakeHostWindow();
+    SetTimer(g_host.window, kPollTimer, 50, nullptr);
+    std::string command = std::string("\"") + argv[1] + "\" /p " +
+                          std::to_string(reinterpret_cast<std::intptr_t>(g_host.window));
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &g_host.child)) {
+        Say("cannot start the preview");
+        return 3;
+    }
+    RunLoop();
+    // Our window is gone: the preview must end by itself.
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(g_host.child.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(g_host.child.hProcess, &code);
+    Say("exit " + std::to_string(code));
+    return 0;
+}

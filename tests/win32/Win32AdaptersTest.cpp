@@ -1,0 +1,106 @@
+// The Win32 adapters against the real thing, under wine or Windows: the registry, the guard's
+// named mutex and window class, optional libraries.
+#include "platform/win32/Win32Api.h"
+
+#include <gtest/gtest.h>
+
+#include "app/DetectInstance.h"
+#include "platform/win32/Win32Registry.h"
+#include "platform/win32/Win32Services.h"
+#include "settings/Profile.h"
+#include "settings/Settings.h"
+
+namespace zelm {
+namespace {
+
+constexpr char kTestKey[] = "HKEY_CURRENT_USER\\Software\\RQZ\\ZelmAdapterTest";
+
+class Registry : public ::testing::Test {
+  protected:
+    void SetUp() override { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\RQZ\\ZelmAdapterTest"); }
+    void TearDown() override {
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\RQZ\\ZelmAdapterTest");
+    }
+    Win32RegistryStore store;
+};
+
+TEST_F(Registry, ValuesKeepTheirTypeAndBytesAndNamesIgnoreCase) {
+    const std::string binary("\x01\x00\xff\x7f", 4);
+    const struct {
+        const char* name;
+        RegValue value;
+    } cases[] = {
+        {"Text", RegValue::String("C:\\Videos\\clip one.mp4")},
+        {"Empty", RegValue::String("")},
+        {"Number", RegValue::Dword(0xfffffc18)},
+        {"Blob", RegValue::Binary(binary)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(store.SetValue(kTestKey, c.name, c.value)) << c.name;
+    }
+    for (const auto& c : cases) {
+        const auto read = store.GetValue(kTestKey, FoldCase(c.name));
+        ASSERT_TRUE(read.has_value()) << c.name;
+        EXPECT_EQ(*read, c.value) << c.name;
+    }
+    // A missing value differs from an empty one; a missing key reads as missing.
+    EXPECT_FALSE(store.GetValue(kTestKey, "Missing").has_value());
+    EXPECT_FALSE(store.GetValue(std::string(kTestKey) + "\\Nowhere", "Text").has_value());
+    EXPECT_FALSE(store.GetValue("HKEY_NOWHERE\\Software", "Text").has_value());
+}
+
+TEST_F(Registry, TheProfileReadsWhatTheRegistryHolds) {
+    // Written the way a .reg import or another program would: straight into the registry.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\RQZ\\ZelmAdapterTest\\Config", 0,
+                              nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD volume = 2500;
+    RegSetValueExA(key, "VOLUME", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&volume),
+                   sizeof volume);
+    const char path[] = "C:\\clip.avi";
+    RegSetValueExA(key, "filename0", 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path);
+    RegCloseKey(key);
+
+    CProfile profile(store, "ZelmAdapterTest");
+    profile.SetRegistryKey("RQZ");
+    EXPECT_EQ(profile.GetProfileInt(kConfigSection, "Volume", 1000), 2500u);
+    EXPECT_EQ(profile.GetProfileString(kConfigSection, "FileName0", ""), "C:\\clip.avi");
+    EXPECT_TRUE(profile.WriteProfileInt(kConfigSection, "Volume", 1000));
+    EXPECT_EQ(profile.GetProfileInt(kConfigSection, "Volume", 0), 1000u);
+}
+
+TEST(Guard, TheNamedMutexIsSeenByTheNextCreatorAndTheClassRegistersTwice) {
+    Win32InstancePlatform platform;
+    const std::string name = FormatGuardName("ZelmAdapterTest", platform.ModuleInstance(),
+                                             platform.LoadArrowCursor(), platform.LoadIcon(128));
+    // The module's own resources hold no arrow cursor; this test program has no icon 128.
+    EXPECT_EQ(platform.LoadArrowCursor(), 0u);
+    const auto first = platform.CreateNamedMutex(name);
+    ASSERT_NE(first.handle, 0u);
+    EXPECT_FALSE(first.alreadyExists);
+    const auto second = platform.CreateNamedMutex(name);
+    EXPECT_TRUE(second.alreadyExists);
+    CloseHandle(reinterpret_cast<HANDLE>(second.handle));
+    CloseHandle(reinterpret_cast<HANDLE>(first.handle));
+    // Once every handle is closed the name is free again.
+    const auto third = platform.CreateNamedMutex(name);
+    EXPECT_FALSE(third.alreadyExists);
+    CloseHandle(reinterpret_cast<HANDLE>(third.handle));
+
+    EXPECT_TRUE(platform.RegisterWindowClass(name));
+    EXPECT_TRUE(platform.RegisterWindowClass(name));  // already registered by this module
+}
+
+TEST(Libraries, AbsentLibrariesAndEntriesAreNull) {
+    Win32LibraryLoader loader;
+    EXPECT_EQ(loader.Load("Sage.dll"), nullptr);
+    void* kernel = loader.Load("kernel32.dll");
+    ASSERT_NE(kernel, nullptr);
+    EXPECT_NE(loader.Find(kernel, "GetTickCount"), nullptr);
+    EXPECT_EQ(loader.Find(kernel, "System_Agent_Detect"), nullptr);
+    loader.Free(kernel);
+}
+
+}  // namespace
+}  // namespace zelm
