@@ -6,14 +6,22 @@
 #include <vector>
 
 #include "app/ZelmApp.h"
+#include "main/BuildInfo.h"
 #include "platform/win32/DirectShowMedia.h"
+#include "platform/win32/DpapiProtection.h"
+#include "platform/win32/ModuleVersion.h"
+#include "platform/win32/Win32ConfigDialog.h"
 #include "platform/win32/Win32PreviewWindow.h"
 #include "platform/win32/Win32Registry.h"
 #include "platform/win32/Win32SaverWindow.h"
 #include "platform/win32/Win32Services.h"
+#include "platform/win32/Win32Shell.h"
+#include "platform/win32/WinInetHttp.h"
 #include "saver/PreviewWnd.h"
 #include "saver/SaverWnd.h"
 #include "settings/Settings.h"
+#include "settings/UtilityClass.h"
+#include "update/UpdateCheck.h"
 
 #include "platform/win32/Win32Api.h"
 
@@ -45,12 +53,28 @@ class Win32Modes : public IAppHost {
         return static_cast<WindowHandle>(reinterpret_cast<std::intptr_t>(::GetForegroundWindow()));
     }
 
-    void RunConfigDialog(WindowHandle) override {
-        // The dialog's Win32 view is not in this build yet; say so rather than show nothing.
-        m_messages.Show(
-            "The configuration dialog is not available in this version of Zelm.\n\nThe settings "
-            "are kept in the registry under HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config.",
-            kAppName, kMbOk | kMbIconAsterisk);
+    void RunConfigDialog(WindowHandle owner) override {
+        Win32Shell shell;
+        Win32LinkPlatform linkPlatform;
+        // The update check and its proxy credentials, for as long as the dialog is open. The
+        // version is the module's own version resource.
+        const UpdateAddresses addresses = UpdateAddressesFor(
+            m_profile, {build::kUpdateHost, build::kDownloadPage, build::kWebSite});
+        const std::string ownVersion = ModuleVersion();
+        WinInetHttpSession http;
+        Win32NetworkState network;
+        CUtilityClass utility(m_profile.Store());
+        DpapiProtection protection;
+        Win32ProxyDialog proxyDialog;
+        CProxyAuthenticate proxy(utility, protection, proxyDialog);
+        bool credentialsSent = true;  // the first challenge after opening always asks
+        CUpdateCheck update(http, network, m_messages, shell, proxy, credentialsSent, addresses,
+                            ownVersion);
+        RunWin32ConfigDialog(
+            {m_profile, m_messages, shell, linkPlatform,
+             ConfigAddresses{build::kDonationPage, build::kSupportMail}, addresses.downloadPage,
+             ownVersion, [&] { update.OnCheckForUpdate(); }},
+            owner);
     }
 
     bool CreateSaverWindow() override {

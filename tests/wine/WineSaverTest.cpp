@@ -13,107 +13,16 @@
 #include "Media.h"
 #include "Screen.h"
 #include "TestSupport.h"
+#include "WineWorld.h"
 
 namespace zelm::test {
 namespace {
 
-constexpr char kConfigKey[] = "HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config";
-
-// One X server and one wine prefix for the whole suite: making a prefix takes a while.
-struct WineWorld {
-    std::unique_ptr<XvfbServer> server;
-    TempDir home;
-    Environment env;
-
-    ProcessResult Wine(const std::vector<std::string>& args, int timeout = 120,
-                       const Environment& extra = {}) {
-        Environment all = env;
-        for (const auto& [name, value] : extra)
-            all[name] = value;
-        std::vector<std::string> argv = {"wine"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return RunProcess(argv, all, timeout);
-    }
-    // Imports registry-export text the way a user's .reg file is imported.
-    bool ImportReg(const std::string& text) {
-        WriteFile(home / "import.reg", "REGEDIT4\n\n" + text);
-        return Wine({"regedit", "/S", WindowsPath(home / "import.reg")}).exitCode == 0;
-    }
-    // The data column of "reg query" for one value ("0x3e8" for a dword), or nothing.
-    std::optional<std::string> Query(const std::string& key, const std::string& name) {
-        const auto result = Wine({"reg", "query", key, "/v", name});
-        std::istringstream lines(result.out);
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream words(line);
-            std::string word, type, data;
-            if (words >> word >> type >> data && word == name)
-                return data;
-        }
-        return std::nullopt;
-    }
-    static std::string WindowsPath(const std::string& unixPath) {
-        std::string path = "Z:" + unixPath;
-        for (char& c : path)
-            c = c == '/' ? '\\' : c;
-        return path;
-    }
-};
-
-WineWorld* g_world = nullptr;
-
-// The settings of one run: the play list, then dword values.
-std::string ConfigText(const std::vector<std::string>& files,
-                       const std::vector<std::pair<std::string, unsigned>>& values) {
-    std::ostringstream text;
-    text << "[-HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n\n";
-    text << "[" << kConfigKey << "]\n";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        std::string escaped;
-        for (char c : WineWorld::WindowsPath(files[i]))
-            escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-        text << "\"FileName" << i << "\"=\"" << escaped << "\"\n";
-    }
-    text << "\"FileName" << files.size() << "\"=\"\"\n";
-    for (const auto& [name, v] : values) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%08x", v);
-        text << "\"" << name << "\"=dword:" << buf << "\n";
-    }
-    return text.str();
-}
-
 class WineSaver : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        g_world = new WineWorld;
-        g_world->server =
-            std::make_unique<XvfbServer>(std::vector<std::string>{"-screen", "0", "1280x1024x24"});
-        ASSERT_FALSE(g_world->server->Display().empty());
-        TempDir& home = g_world->home;
-        // No sound device here: the default ALSA device is a null one, so clips with sound
-        // render whole.
-        WriteFile(home / ".asoundrc", "pcm.!default { type null }\nctl.!default { type null }\n");
-        g_world->env = {{"DISPLAY", g_world->server->Display()},
-                        {"HOME", home.Path()},
-                        {"WINEPREFIX", home / "prefix"},
-                        {"WINEDEBUG", "-all"},
-                        // No downloads of wine's .NET and HTML engines.
-                        {"WINEDLLOVERRIDES", "mscoree,mshtml="},
-                        {"WINEARCH", "win64"}};
-        const auto boot = g_world->Wine({"wineboot", "--init"}, 300);
-        ASSERT_EQ(boot.exitCode, 0) << boot.err;
-        // DirectShow draws into our child window only with the GDI renderer.
-        ASSERT_TRUE(g_world->ImportReg(
-            "[HKEY_CURRENT_USER\\Software\\Wine\\Direct3D]\n\"renderer\"=\"gdi\"\n"));
-    }
-    static void TearDownTestSuite() {
-        RunProcess({"wineserver", "-k"}, g_world->env, 30);
-        delete g_world;
-        g_world = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(g_world, nullptr);
-        screen = std::make_unique<TestScreen>(g_world->server->Display());
+        ASSERT_TRUE(World().ready) << "no X server or wine prefix";
+        screen = std::make_unique<TestScreen>(World().server.Display());
         ASSERT_TRUE(screen->Ok());
         screen->SetDesktopColour(0xffffff);  // so that the saver's black shows
     }
@@ -121,14 +30,14 @@ class WineSaver : public ::testing::Test {
     std::unique_ptr<BackgroundProcess> StartSaver(const std::vector<std::string>& args = {"/s"}) {
         std::vector<std::string> argv = {"wine", ZELM_WINDOWS_MODULE};
         argv.insert(argv.end(), args.begin(), args.end());
-        return std::make_unique<BackgroundProcess>(argv, g_world->env, Output::Discard);
+        return std::make_unique<BackgroundProcess>(argv, World().env, Output::Discard);
     }
     Rgb At(int x, int y) { return screen->PixelAt(x, y); }
     bool WaitFor(int x, int y, const std::function<bool(Rgb)>& wanted, int ms = 60000) {
         return WaitUntil([&] { return wanted(At(x, y)); }, ms);
     }
     std::pair<int, int> Pointer() {
-        const auto where = Xdotool({"getmouselocation", "--shell"}, g_world->env);
+        const auto where = Xdotool({"getmouselocation", "--shell"}, World().env);
         int x = -1, y = -1;
         std::sscanf(where.out.c_str(), "X=%d\nY=%d", &x, &y);
         return {x, y};
@@ -152,9 +61,9 @@ bool IsBlack(Rgb c) {
 
 TEST_F(WineSaver, PlaysFullScreenAndAKeyEndsItWithThePointerBack) {
     const std::string red = ColourClip("red", 640, 480, 30);
-    ASSERT_TRUE(g_world->ImportReg(ConfigText(
+    ASSERT_TRUE(World().ImportReg(ConfigText(
         {red}, {{"NumFiles", 1}, {"VideoSize", 1}, {"MaintainAspect", 1}, {"Volume", 9999}})));
-    Xdotool({"mousemove", "300", "200"}, g_world->env);
+    Xdotool({"mousemove", "300", "200"}, World().env);
     auto saver = StartSaver();
     // Full screen with the aspect kept: 1280 x 960 at 0, 32, black above and below.
     ASSERT_TRUE(WaitFor(640, 512, IsRed)) << At(640, 512).Text();
@@ -163,33 +72,33 @@ TEST_F(WineSaver, PlaysFullScreenAndAKeyEndsItWithThePointerBack) {
     // The pointer waits in the bottom-right corner; an out-of-range volume is repaired in the
     // registry, where the next process reads it.
     EXPECT_EQ(Pointer(), std::make_pair(1279, 1023));
-    EXPECT_EQ(g_world->Query(kConfigKey, "Volume"), "0x3e8");
+    EXPECT_EQ(World().Query(kConfigKey, "Volume"), "0x3e8");
 
-    Xdotool({"key", "space"}, g_world->env);
+    Xdotool({"key", "space"}, World().env);
     EXPECT_EQ(saver->Wait(60), 0);
     EXPECT_EQ(Pointer(), std::make_pair(300, 200));
 }
 
 TEST_F(WineSaver, MovesWithinTheSensitivityDoNotEndItAButtonDoes) {
     const std::string red = ColourClip("red", 640, 480, 30);
-    ASSERT_TRUE(g_world->ImportReg(
+    ASSERT_TRUE(World().ImportReg(
         ConfigText({red}, {{"NumFiles", 1}, {"VideoSize", 1}, {"MouseSensitivity", 25}})));
     auto saver = StartSaver();
     ASSERT_TRUE(WaitFor(640, 512, IsRed));
     for (int step = 0; step < 5; ++step)
-        Xdotool({"mousemove_relative", "--", "-20", "-20"}, g_world->env);
+        Xdotool({"mousemove_relative", "--", "-20", "-20"}, World().env);
     EXPECT_TRUE(saver->Alive(1500));  // five moves of 20 by 20: a drift, never past 25
-    Xdotool({"click", "1"}, g_world->env);
+    Xdotool({"click", "1"}, World().env);
     EXPECT_EQ(saver->Wait(60), 0);
 }
 
 TEST_F(WineSaver, AMovePastTheSensitivityEndsIt) {
     const std::string red = ColourClip("red", 640, 480, 30);
-    ASSERT_TRUE(g_world->ImportReg(
+    ASSERT_TRUE(World().ImportReg(
         ConfigText({red}, {{"NumFiles", 1}, {"VideoSize", 1}, {"MouseSensitivity", 25}})));
     auto saver = StartSaver();
     ASSERT_TRUE(WaitFor(640, 512, IsRed));
-    Xdotool({"mousemove_relative", "--", "-26", "0"}, g_world->env);
+    Xdotool({"mousemove_relative", "--", "-26", "0"}, World().env);
     EXPECT_EQ(saver->Wait(60), 0);
 }
 
@@ -206,7 +115,7 @@ TEST_F(WineSaver, EachPictureSizeOnA1280By1024Screen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.videoSize);
-        ASSERT_TRUE(g_world->ImportReg(ConfigText(
+        ASSERT_TRUE(World().ImportReg(ConfigText(
             {red},
             {{"NumFiles", 1}, {"VideoSize", c.videoSize}, {"MaintainAspect", c.keepAspect}})));
         auto saver = StartSaver();
@@ -219,7 +128,7 @@ TEST_F(WineSaver, EachPictureSizeOnA1280By1024Screen) {
         if (bottom < 1023) {
             EXPECT_TRUE(IsBlack(At(right - 2, bottom + 3))) << At(right - 2, bottom + 3).Text();
         }
-        Xdotool({"key", "space"}, g_world->env);
+        Xdotool({"key", "space"}, World().env);
         EXPECT_EQ(saver->Wait(60), 0);
     }
 }
@@ -228,8 +137,8 @@ TEST_F(WineSaver, PlaysTheListInOrderAndEndsAtAFileThatCannotBeOpened) {
     const std::vector<std::string> list = {ColourClip("red", 320, 240, 2),
                                            ColourClip("blue", 320, 240, 2),
                                            ColourClip("lime", 320, 240, 2), "/nowhere/gone.mp4"};
-    ASSERT_TRUE(g_world->ImportReg(
-        ConfigText(list, {{"NumFiles", 4}, {"VideoSize", 1280}, {"Random", 0}})));
+    ASSERT_TRUE(
+        World().ImportReg(ConfigText(list, {{"NumFiles", 4}, {"VideoSize", 1280}, {"Random", 0}})));
     auto saver = StartSaver();
     EXPECT_TRUE(WaitFor(640, 512, IsRed));
     EXPECT_TRUE(WaitFor(640, 512, IsBlue));
@@ -240,20 +149,20 @@ TEST_F(WineSaver, PlaysTheListInOrderAndEndsAtAFileThatCannotBeOpened) {
 
 TEST_F(WineSaver, AFirstFileThatCannotBeOpenedLeavesItBlackUntilInput) {
     ASSERT_TRUE(
-        g_world->ImportReg(ConfigText({"/nowhere/gone.mp4"}, {{"NumFiles", 1}, {"VideoSize", 1}})));
+        World().ImportReg(ConfigText({"/nowhere/gone.mp4"}, {{"NumFiles", 1}, {"VideoSize", 1}})));
     auto saver = StartSaver();
     ASSERT_TRUE(WaitFor(640, 512, IsBlack));
     EXPECT_TRUE(saver->Alive(1000));
-    Xdotool({"key", "space"}, g_world->env);
+    Xdotool({"key", "space"}, World().env);
     EXPECT_EQ(saver->Wait(60), 0);
 }
 
 TEST_F(WineSaver, TheGuardStopsASecondSaverButNotThePasswordChange) {
     const std::string red = ColourClip("red", 640, 480, 30);
-    ASSERT_TRUE(g_world->ImportReg(ConfigText({red}, {{"NumFiles", 1}, {"VideoSize", 1}})));
+    ASSERT_TRUE(World().ImportReg(ConfigText({red}, {{"NumFiles", 1}, {"VideoSize", 1}})));
     auto saver = StartSaver();
     ASSERT_TRUE(WaitFor(640, 512, IsRed));
-    const auto second = g_world->Wine({ZELM_WINDOWS_MODULE, "/s"}, 60);
+    const auto second = World().Wine({ZELM_WINDOWS_MODULE, "/s"}, 60);
     EXPECT_EQ(second.exitCode, 0);  // at once and silently: the first goes on
     EXPECT_TRUE(IsRed(At(640, 512)));
     EXPECT_TRUE(saver->Alive(0));
@@ -261,11 +170,11 @@ TEST_F(WineSaver, TheGuardStopsASecondSaverButNotThePasswordChange) {
     // Password change passes the guard and calls the system's dialog (a stub in wine, which
     // says so on its debug channel).
     const auto change =
-        g_world->Wine({ZELM_WINDOWS_MODULE, "/a", "0"}, 60, {{"WINEDEBUG", "-all,fixme+mpr"}});
+        World().Wine({ZELM_WINDOWS_MODULE, "/a", "0"}, 60, {{"WINEDEBUG", "-all,fixme+mpr"}});
     EXPECT_EQ(change.exitCode, 0);
     EXPECT_NE(change.err.find("PwdChangePasswordA \"SCRSAVE\""), std::string::npos) << change.err;
 
-    Environment env = g_world->env;
+    Environment env = World().env;
     Xdotool({"key", "space"}, env);
     EXPECT_EQ(saver->Wait(60), 0);
 }
@@ -273,16 +182,16 @@ TEST_F(WineSaver, TheGuardStopsASecondSaverButNotThePasswordChange) {
 // The host's window stands at 100, 100 with a client area of 320 x 240 (PreviewHost.cpp).
 TEST_F(WineSaver, PreviewRunsInsideItsParentAndEndsWhenTheParentGoes) {
     const std::string red = ColourClip("red", 640, 480, 30);
-    ASSERT_TRUE(g_world->ImportReg(ConfigText({red}, {{"NumFiles", 1}})));
-    const std::string out = g_world->home / "host.out";
-    const std::string closeFile = g_world->home / "host.close";
+    ASSERT_TRUE(World().ImportReg(ConfigText({red}, {{"NumFiles", 1}})));
+    const std::string out = World().home / "host.out";
+    const std::string closeFile = World().home / "host.close";
     std::remove(closeFile.c_str());
     const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(outFd, 0);
     const int nullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     BackgroundProcess host(
         {"wine", ZELM_WINDOWS_PREVIEW_HOST, ZELM_WINDOWS_MODULE, WineWorld::WindowsPath(closeFile)},
-        g_world->env, outFd, nullFd);
+        World().env, outFd, nullFd);
     close(outFd);
     close(nullFd);
     auto said = [&](const std::string& line) {  // a Windows program ends its lines with CR LF
@@ -298,8 +207,8 @@ TEST_F(WineSaver, PreviewRunsInsideItsParentAndEndsWhenTheParentGoes) {
 
 TEST_F(WineSaver, PreviewPlaysTheFirstFileAtItsParentsClientArea) {
     const std::string red = ColourClip("red", 640, 480, 30);
-    ASSERT_TRUE(g_world->ImportReg(ConfigText({red}, {{"NumFiles", 1}})));
-    BackgroundProcess host({"wine", ZELM_WINDOWS_PREVIEW_HOST, "--in-process"}, g_world->env,
+    ASSERT_TRUE(World().ImportReg(ConfigText({red}, {{"NumFiles", 1}})));
+    BackgroundProcess host({"wine", ZELM_WINDOWS_PREVIEW_HOST, "--in-process"}, World().env,
                            Output::Discard);
     // The 4:3 clip fills the 320 x 240 area: red from corner to corner, nothing outside.
     ASSERT_TRUE(WaitFor(260, 220, IsRed)) << At(260, 220).Text();

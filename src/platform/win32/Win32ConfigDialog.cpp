@@ -1,0 +1,373 @@
+#include "platform/win32/Win32ConfigDialog.h"
+
+#include "config/DialogTemplate.h"
+#include "platform/win32/Win32Api.h"
+#include "settings/Settings.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <vector>
+
+namespace zelm {
+
+namespace {
+
+// What the open-file dialog may answer: many names, bounded.
+constexpr DWORD kFileBufferBytes = 64 * 1024;
+
+class Win32ConfigView : public IConfigView, public IFileChooser, public ILinkWidget {
+  public:
+    explicit Win32ConfigView(const ConfigDialogServices& services)
+        : m_services(services),
+          m_logic(*this, services.profile, services.messages, services.shell, *this,
+                  services.addresses),
+          m_link(services.linkPlatform, *this, services.messages, kAppName) {}
+    ~Win32ConfigView() override {
+        if (m_linkFont)
+            DeleteObject(m_linkFont);
+        DeleteObject(m_white);
+    }
+
+    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // IConfigView
+    void ShowControl(int id, bool show) override { ShowWindow(Item(id), show ? SW_SHOW : SW_HIDE); }
+    void EnableControl(int id, bool enable) override { EnableWindow(Item(id), enable); }
+    int SelectedTab() override { return TabCtrl_GetCurSel(Item(kCtlTabs)); }
+    std::vector<std::string> ListItems() override {
+        std::vector<std::string> items;
+        for (int i = 0; i < ListCount(); ++i)
+            items.push_back(ListText(i));
+        return items;
+    }
+    int ListCount() override { return static_cast<int>(List(LB_GETCOUNT, 0, 0)); }
+    int ListSelection() override { return static_cast<int>(List(LB_GETCURSEL, 0, 0)); }
+    void ListSelect(int index) override { List(LB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+    std::string ListText(int index) override {
+        const LRESULT length = List(LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+        if (length <= 0)
+            return {};
+        std::string text(static_cast<std::size_t>(length) + 1, '\0');
+        List(LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<std::size_t>(length));
+        return text;
+    }
+    void ListInsert(int index, const std::string& text) override {
+        List(LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    void ListDelete(int index) override { List(LB_DELETESTRING, static_cast<WPARAM>(index), 0); }
+    void ListClear() override { List(LB_RESETCONTENT, 0, 0); }
+    int TextWidth(const std::string& text) override;
+    void SetListHorizontalExtent(int pixels) override {
+        List(LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(pixels), 0);
+    }
+    void AddTab(const std::string& text) override {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(text.c_str());
+        HWND tabs = Item(kCtlTabs);
+        SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(TabCtrl_GetItemCount(tabs)),
+                     reinterpret_cast<LPARAM>(&item));
+    }
+    void SetLinkUnderline(bool underline) override;
+    void SetSpinRange(int id, int low, int high) override {
+        SendMessageA(Item(id), UDM_SETRANGE32, static_cast<WPARAM>(low), high);
+    }
+    void SetSpinPosition(int id, int position) override {
+        SendMessageA(Item(id), UDM_SETPOS32, 0, position);
+    }
+    void SetSliderRange(int low, int high) override {
+        SendMessageA(Item(kCtlVolume), TBM_SETRANGEMIN, FALSE, low);
+        SendMessageA(Item(kCtlVolume), TBM_SETRANGEMAX, TRUE, high);
+    }
+    void SetSliderPosition(int position) override {
+        SendMessageA(Item(kCtlVolume), TBM_SETPOS, TRUE, position);
+    }
+    int SliderPosition() override {
+        return static_cast<int>(SendMessageA(Item(kCtlVolume), TBM_GETPOS, 0, 0));
+    }
+    int MonitorCount() override { return GetSystemMetrics(SM_CMONITORS); }
+    int ScreenWidth() override { return GetSystemMetrics(SM_CXSCREEN); }
+    int ScreenHeight() override { return GetSystemMetrics(SM_CYSCREEN); }
+    bool UpdateData(bool pull) override;
+    void EndDialog(int result) override { ::EndDialog(m_dialog, result); }
+
+    // IFileChooser
+    std::optional<ChosenFiles> Choose(const std::string& initialFolder) override;
+
+    // ILinkWidget
+    void Redraw() override { InvalidateRect(Item(kCtlLink), nullptr, TRUE); }
+    void SetCapture(bool capture) override {
+        if (capture)
+            ::SetCapture(Item(kCtlLink));
+        else
+            ReleaseCapture();
+    }
+
+  private:
+    HWND Item(int id) const { return GetDlgItem(m_dialog, id); }
+    LRESULT List(UINT message, WPARAM wParam, LPARAM lParam) {
+        return SendMessageA(Item(kCtlFileList), message, wParam, lParam);
+    }
+    BOOL OnInitDialog(HWND dialog);
+    void OnCommand(int id, int notification);
+    bool PullInteger(int id, int low, int high, int& field);
+    static LRESULT CALLBACK LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR, DWORD_PTR self);
+
+    const ConfigDialogServices& m_services;
+    CConfigDlg m_logic;
+    CHyperLink m_link;
+    HWND m_dialog = nullptr;
+    HFONT m_linkFont = nullptr;
+    HBRUSH m_white = CreateSolidBrush(RGB(255, 255, 255));
+};
+
+int Win32ConfigView::TextWidth(const std::string& text) {
+    HWND list = Item(kCtlFileList);
+    HDC dc = GetDC(list);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    return size.cx;
+}
+
+void Win32ConfigView::SetLinkUnderline(bool underline) {
+    m_link.EnableUnderline(underline);
+    HWND link = Item(kCtlLink);
+    LOGFONTA font{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(link, WM_GETFONT, 0, 0)), sizeof font, &font);
+    font.lfUnderline = underline ? TRUE : FALSE;
+    HFONT made = CreateFontIndirectA(&font);
+    SendMessageA(link, WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
+    if (m_linkFont)
+        DeleteObject(m_linkFont);
+    m_linkFont = made;
+}
+
+bool Win32ConfigView::PullInteger(int id, int low, int high, int& field) {
+    char buffer[64] = {};
+    GetDlgItemTextA(m_dialog, id, buffer, sizeof buffer);
+    if (auto error = IntegerFieldError(buffer, low, high)) {
+        m_services.messages.Show(*error, kAppName, kMbOk | kMbIconExclamation);
+        SetFocus(Item(id));
+        SendMessageA(Item(id), EM_SETSEL, 0, -1);
+        return false;
+    }
+    field = std::stoi(buffer);
+    return true;
+}
+
+bool Win32ConfigView::UpdateData(bool pull) {
+    CConfigDlg& d = m_logic;
+    const int checks[] = {kCtlSpanMonitors, kCtlRandom, kCtlMute, kCtlMaintainAspect};
+    int* fields[] = {&d.m_bSpanMonitors, &d.m_bRandom, &d.m_bMute, &d.m_bMaintainAspect};
+    const DialogTemplate& dialog = ConfigDialogTemplate();
+    if (!pull) {
+        for (std::size_t i = 0; i < std::size(checks); ++i)
+            CheckDlgButton(m_dialog, checks[i], *fields[i] == 1 ? BST_CHECKED : BST_UNCHECKED);
+        SetDlgItemInt(m_dialog, kCtlPasswordDelay, static_cast<UINT>(d.m_nPasswordDelayText), TRUE);
+        SetDlgItemInt(m_dialog, kCtlMouseSensitivity, static_cast<UINT>(d.m_nMouseSensitivityText),
+                      TRUE);
+        for (const SizeOption& option : SizeOptions()) {
+            const bool selected = RadioIndex(dialog, option.id) == d.m_nVideoSizeNum;
+            CheckDlgButton(m_dialog, option.id, selected ? BST_CHECKED : BST_UNCHECKED);
+        }
+        SetDlgItemTextA(m_dialog, kCtlVersion, d.m_strVersion.c_str());
+        return true;
+    }
+    // In exchange order; the pull stops at the first field that fails.
+    d.m_bSpanMonitors = IsDlgButtonChecked(m_dialog, kCtlSpanMonitors) == BST_CHECKED;
+    d.m_bRandom = IsDlgButtonChecked(m_dialog, kCtlRandom) == BST_CHECKED;
+    d.m_bMute = IsDlgButtonChecked(m_dialog, kCtlMute) == BST_CHECKED;
+    if (!PullInteger(kCtlPasswordDelay, kPasswordDelayMin, kPasswordDelayMax,
+                     d.m_nPasswordDelayText) ||
+        !PullInteger(kCtlMouseSensitivity, kMouseSensitivityMin, kMouseSensitivityMax,
+                     d.m_nMouseSensitivityText)) {
+        return false;
+    }
+    d.m_bMaintainAspect = IsDlgButtonChecked(m_dialog, kCtlMaintainAspect) == BST_CHECKED;
+    d.m_nVideoSizeNum = -1;
+    for (const SizeOption& option : SizeOptions()) {
+        if (IsDlgButtonChecked(m_dialog, option.id) == BST_CHECKED)
+            d.m_nVideoSizeNum = RadioIndex(dialog, option.id);
+    }
+    return true;
+}
+
+std::optional<ChosenFiles> Win32ConfigView::Choose(const std::string& initialFolder) {
+    std::string filter = std::string(kMediaFilterText) + '\0' + kMediaFilterPattern + '\0' +
+                         kAllFilesFilterText + '\0' + kAllFilesFilterPattern + '\0' + '\0';
+    std::string buffer(kFileBufferBytes, '\0');
+    OPENFILENAMEA dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = m_dialog;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.lpstrFile = buffer.data();
+    dialog.nMaxFile = kFileBufferBytes - 1;
+    dialog.lpstrInitialDir = initialFolder.c_str();
+    dialog.lpstrTitle = kAddFilesTitle;
+    dialog.lpstrDefExt = "MPG";
+    dialog.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    if (!GetOpenFileNameA(&dialog))
+        return std::nullopt;
+    ChosenFiles chosen;
+    chosen.paths = SplitOpenFileResult(buffer, dialog.nFileOffset);
+    if (chosen.paths.empty())
+        return std::nullopt;
+    const std::string& first = chosen.paths.front();
+    chosen.folder = first.substr(0, first.find_last_of('\\'));
+    return chosen;
+}
+
+BOOL Win32ConfigView::OnInitDialog(HWND dialog) {
+    m_dialog = dialog;
+    SetDlgItemTextA(dialog, kCtlLink, m_services.downloadPage.c_str());
+    m_link.SetAddress(m_services.downloadPage);
+    SetWindowSubclass(Item(kCtlLink), &Win32ConfigView::LinkProc, 1,
+                      reinterpret_cast<DWORD_PTR>(this));
+    m_logic.OnInitDialog(m_services.ownVersion);
+    return TRUE;
+}
+
+void Win32ConfigView::OnCommand(int id, int notification) {
+    if (notification != BN_CLICKED && id != IDOK && id != IDCANCEL)
+        return;
+    const int radio = RadioIndex(ConfigDialogTemplate(), id);
+    if (radio >= 0) {
+        m_logic.OnSizeRadio(radio);
+        return;
+    }
+    switch (id) {
+        case IDOK:
+            m_logic.OnOK();
+            break;
+        case IDCANCEL:
+            m_logic.OnCancel();
+            break;
+        case kCtlSave:
+            m_logic.OnSave();
+            break;
+        case kCtlAdd:
+            m_logic.OnAdd();
+            break;
+        case kCtlDelete:
+            m_logic.OnDelete();
+            break;
+        case kCtlClearAll:
+            m_logic.OnClearAll();
+            break;
+        case kCtlMoveUp:
+            m_logic.OnMoveUp();
+            break;
+        case kCtlMoveDown:
+            m_logic.OnMoveDown();
+            break;
+        case kCtlDonate:
+            m_logic.OnDonate();
+            break;
+        case kCtlSupportMail:
+            m_logic.OnSupportMail();
+            break;
+        case kCtlCheckUpdate:
+            m_services.checkForUpdate();
+            break;
+        case kCtlSpanMonitors:
+        case kCtlRandom:
+        case kCtlMute:
+        case kCtlMaintainAspect:
+            m_logic.OnOptionCheck();
+            break;
+        default:
+            break;
+    }
+}
+
+INT_PTR CALLBACK Win32ConfigView::DialogProc(HWND dialog, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        return reinterpret_cast<Win32ConfigView*>(lParam)->OnInitDialog(dialog);
+    }
+    auto* self = reinterpret_cast<Win32ConfigView*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    if (!self)
+        return FALSE;
+    switch (message) {
+        case WM_COMMAND:
+            self->OnCommand(LOWORD(wParam), HIWORD(wParam));
+            return TRUE;
+        case WM_NOTIFY:
+            if (reinterpret_cast<const NMHDR*>(lParam)->code == TCN_SELCHANGE)
+                self->m_logic.OnTabSelChange();
+            return TRUE;
+        case WM_VSCROLL: {
+            const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+            const int position = id == kCtlVolume
+                                     ? self->SliderPosition()
+                                     : static_cast<int>(SendMessageA(reinterpret_cast<HWND>(lParam),
+                                                                     UDM_GETPOS32, 0, 0));
+            self->m_logic.OnVScroll(id, position);
+            return TRUE;
+        }
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX: {
+            // Black text on white for the dialog and every control, the link included.
+            const HDC dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, RGB(0, 0, 0));
+            SetBkColor(dc, RGB(255, 255, 255));
+            SetBkMode(dc, TRANSPARENT);
+            return reinterpret_cast<INT_PTR>(self->m_white);
+        }
+        case WM_CLOSE:
+            self->m_logic.OnCancel();
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+LRESULT CALLBACK Win32ConfigView::LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam,
+                                           UINT_PTR, DWORD_PTR selfData) {
+    auto* self = reinterpret_cast<Win32ConfigView*>(selfData);
+    switch (message) {
+        case WM_SETCURSOR:
+            SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));
+            return TRUE;
+        case WM_MOUSEMOVE: {
+            RECT client{};
+            GetClientRect(link, &client);
+            const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            self->m_link.OnMouseMove(PtInRect(&client, at) != FALSE);
+            break;
+        }
+        case WM_LBUTTONUP:
+            self->m_link.OnLinkClicked();
+            return 0;
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(link, &Win32ConfigView::LinkProc, 1);
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(link, message, wParam, lParam);
+}
+
+}  // namespace
+
+void RunWin32ConfigDialog(const ConfigDialogServices& services, WindowHandle owner) {
+    INITCOMMONCONTROLSEX controls{sizeof controls,
+                                  ICC_TAB_CLASSES | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    Win32ConfigView view(services);
+    DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kConfigDialogId),
+                    reinterpret_cast<HWND>(static_cast<std::intptr_t>(owner)),
+                    &Win32ConfigView::DialogProc, reinterpret_cast<LPARAM>(&view));
+}
+
+}  // namespace zelm

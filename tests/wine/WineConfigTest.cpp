@@ -1,0 +1,199 @@
+// Zelm.scr /c, the configuration dialog on Win32, under wine on a private X server, used with
+// the mouse and the keyboard as a user would; what it stores lands in wine's registry.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "LocalServer.h"
+#include "Media.h"
+#include "TestSupport.h"
+#include "WineWorld.h"
+
+namespace zelm::test {
+namespace {
+
+constexpr char kTitle[] = "^Lumatrope Screen Saver Configuration Dialog$";
+
+class WineConfig : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(World().ready) << "no X server or wine prefix"; }
+    void TearDown() override {
+        if (dialog && dialog->Alive(0))
+            dialog->Terminate();
+    }
+
+    // Starts the dialog and measures it: the window is the dialog's client area, 298 x 271
+    // dialog units, which gives the dialog's base units.
+    void Open() {
+        dialog = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{"wine", ZELM_WINDOWS_MODULE, "/c"}, World().env,
+            Output::Discard);
+        const auto found = X({"search", "--sync", "--name", kTitle});
+        ASSERT_EQ(found.exitCode, 0);
+        window = found.out.substr(0, found.out.find('\n'));
+        const std::string geometry = X({"getwindowgeometry", "--shell", window}).out;
+        int width = 0, height = 0;
+        ASSERT_EQ(
+            std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d",
+                        &originX, &originY, &width, &height),
+            4)
+            << geometry;
+        unitX = width * 4.0 / 298;
+        unitY = height * 8.0 / 271;
+    }
+    ProcessResult X(const std::vector<std::string>& args) { return Xdotool(args, World().env); }
+    // Clicks a point of a control given in dialog units (a little inside its left edge).
+    void Click(int x, int y, int w, int h, bool middle = true) {
+        const int px = originX + static_cast<int>((x + (middle ? w / 2 : 3)) * unitX / 4);
+        const int py = originY + static_cast<int>((y + h / 2) * unitY / 8);
+        X({"mousemove", std::to_string(px), std::to_string(py), "click", "1"});
+    }
+    // Waits for a message box with this caption and presses a key in it.
+    void Answer(const std::string& caption, const std::string& key) {
+        const auto box = X({"search", "--sync", "--name", "^" + caption + "$"});
+        ASSERT_EQ(box.exitCode, 0) << caption << "; windows: " << WindowNames();
+        const std::string id = box.out.substr(0, box.out.find('\n'));
+        X({"windowfocus", "--sync", id, "key", key});
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return X({"search", "--name", "^" + caption + "$"}).exitCode != 0;
+            },
+            30000));
+    }
+    // The names of the top-level windows there are, for a failure's message.
+    std::string WindowNames() {
+        std::string names;
+        const std::string ids = X({"search", "--name", "."}).out;
+        std::istringstream lines(ids);
+        for (std::string id; std::getline(lines, id);)
+            names += "[" + X({"getwindowname", id}).out + "]";
+        return names;
+    }
+    void Accept() {
+        Click(244, 7, 47, 14);
+        Answer("Make a donation", "n");
+    }
+    // The tab control takes the arrow keys once it has the focus: back to "General", then on to
+    // the page.
+    void ShowPage(int index) {
+        Click(4, 75, 20, 12, false);
+        for (int i = 0; i < 3; ++i)
+            X({"key", "Left"});
+        for (int i = 0; i < index; ++i)
+            X({"key", "Right"});
+    }
+    std::string Screenshot(const std::string& name) {
+        const std::string folder = ZELM_TEST_OUTPUT_DIR;
+        mkdir(folder.c_str(), 0755);
+        const std::string path = folder + "/" + name + ".png";
+        RunProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "x11grab", "-video_size",
+                    "1280x1024", "-i", World().server.Display(), "-frames:v", "1", "-vf",
+                    "crop=" + std::to_string(static_cast<int>(298 * unitX / 4)) + ":" +
+                        std::to_string(static_cast<int>(271 * unitY / 8)) + ":" +
+                        std::to_string(originX) + ":" + std::to_string(originY),
+                    path},
+                   {}, 30);
+        return path;
+    }
+
+    std::unique_ptr<BackgroundProcess> dialog;
+    std::string window;
+    int originX = 0, originY = 0;
+    double unitX = 6, unitY = 13;
+};
+
+TEST_F(WineConfig, OpensAtItsSizeShowsEachPageAndSavesAnOptionChange) {
+    ASSERT_TRUE(World().ImportReg(ConfigText({}, {})));
+    Open();
+    // Dialog units of an 8-point face: about 6 to 8 pixels across a character, 13 to 16 down.
+    EXPECT_GT(unitX, 5.0);
+    EXPECT_LT(unitX, 9.0);
+    EXPECT_GT(unitY, 11.0);
+    EXPECT_LT(unitY, 17.0);
+    const char* pages[] = {"general", "video-size", "file-list", "volume"};
+    for (int page = 0; page < 4; ++page) {
+        ShowPage(page);
+        const std::string path = Screenshot(std::string("win32-config-") + pages[page]);
+        std::fprintf(stderr, "screenshot: %s\n", path.c_str());
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    }
+    ShowPage(0);
+    Click(103, 124, 81, 10, false);  // "Play in Random Order"
+    Accept();
+    EXPECT_EQ(dialog->Wait(60), 0);
+    // An option changed: Accept saves every option.
+    const std::pair<const char*, const char*> expected[] = {
+        {"Random", "0x1"},        {"Volume", "0x3e8"},
+        {"PasswordDelay", "0xa"}, {"MouseSensitivity", "0x19"},
+        {"VideoSize", "0x1"},     {"VideoSizeNum", "0x7"}};
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(World().Query(kConfigKey, name), value) << name;
+    EXPECT_EQ(World().Query(kConfigKey, "NumFiles"), std::nullopt);  // the list is untouched
+}
+
+TEST_F(WineConfig, ANumberOutOfRangeIsRefusedWithAMessage) {
+    ASSERT_TRUE(World().ImportReg(ConfigText({}, {})));
+    Open();
+    Click(103, 175, 24, 12);  // the password delay's edit
+    X({"key", "End", "BackSpace", "BackSpace", "BackSpace"});
+    X({"type", "99"});
+    Accept();
+    Answer("Zelm", "Return");  // "Please enter an integer between 0 and 60."
+    EXPECT_TRUE(dialog->Alive(0));
+    EXPECT_EQ(X({"search", "--name", kTitle}).exitCode, 0);  // still open, nothing stored
+    EXPECT_EQ(World().Query(kConfigKey, "PasswordDelay"), std::nullopt);
+    Click(244, 27, 47, 14);  // Cancel
+    Answer("Make a donation", "n");
+    EXPECT_EQ(dialog->Wait(60), 0);
+}
+
+TEST_F(WineConfig, MovingAnEntryAsksToSaveTheListOnAccept) {
+    const std::string a = World().home / "a.mp4", b = World().home / "b.mp4";
+    ASSERT_TRUE(World().ImportReg(ConfigText({a, b}, {{"NumFiles", 2}})));
+    Open();
+    ShowPage(2);              // "File List"
+    Click(10, 93, 275, 8);    // the first entry
+    X({"key", "Down"});       // the second
+    Click(191, 244, 44, 14);  // Move Up
+    Accept();
+    Answer("Save Changes\\?", "y");
+    EXPECT_EQ(dialog->Wait(60), 0);
+    EXPECT_EQ(World().Query(kConfigKey, "NumFiles"), "0x2");
+    EXPECT_EQ(World().Query(kConfigKey, "FileName0"), WineWorld::WindowsPath(b));
+    EXPECT_EQ(World().Query(kConfigKey, "FileName1"), WineWorld::WindowsPath(a));
+}
+
+// The update button asks the update server (set per user in the settings) over WinINet.
+TEST_F(WineConfig, TheUpdateButtonOffersANewerVersionAndSaysWhenUpToDate) {
+    TempDir site;
+    mkdir((site / "ftp").c_str(), 0755);
+    WriteFile(site / "ftp/zelmfullmessage.txt", "Faster start.");
+    LocalServer server(site.Path(), 0, "");
+    ASSERT_TRUE(World().ImportReg(ConfigText({}, {}) +
+                                  "\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Update]\n"
+                                  "\"Host\"=\"" +
+                                  server.Host() + "\"\n"));
+    Open();
+    // Newer: the offer, declined, and what the decline says.
+    WriteFile(site / "ftp/zelmfullversion.txt", "2104");
+    Click(126, 27, 105, 13);  // "Check internet for an update"
+    Answer("Get ZELM V2\\.104 now\\?", "n");
+    Answer("Cancellation", "Return");
+    // This build's own version.
+    WriteFile(site / "ftp/zelmfullversion.txt", "2100");
+    Click(126, 27, 105, 13);
+    Answer("You're up to date!", "Return");
+    Click(244, 27, 47, 14);  // Cancel
+    Answer("Make a donation", "n");
+    EXPECT_EQ(dialog->Wait(60), 0);
+    // Both files were asked for by their exact paths, twice.
+    const std::string requests = server.Requests();
+    EXPECT_NE(requests.find("///ftp///zelmfullversion.txt"), std::string::npos) << requests;
+    EXPECT_NE(requests.find("///ftp///zelmfullmessage.txt"), std::string::npos) << requests;
+}
+
+}  // namespace
+}  // namespace zelm::test

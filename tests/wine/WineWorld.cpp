@@ -1,0 +1,91 @@
+#include "WineWorld.h"
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+namespace zelm::test {
+
+WineWorld::WineWorld() {
+    if (server.Display().empty())
+        return;
+    // No sound device here: the default ALSA device is a null one, so clips with sound render
+    // whole.
+    WriteFile(home / ".asoundrc", "pcm.!default { type null }\nctl.!default { type null }\n");
+    env = {{"DISPLAY", server.Display()},
+           {"HOME", home.Path()},
+           {"WINEPREFIX", home / "prefix"},
+           {"WINEDEBUG", "-all"},
+           // No downloads of wine's .NET and HTML engines.
+           {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+           {"WINEARCH", "win64"}};
+    if (Wine({"wineboot", "--init"}, 300).exitCode != 0)
+        return;
+    // DirectShow draws into our child window only with the GDI renderer.
+    ready = ImportReg("[HKEY_CURRENT_USER\\Software\\Wine\\Direct3D]\n\"renderer\"=\"gdi\"\n");
+}
+
+WineWorld::~WineWorld() {
+    if (!env.empty())
+        RunProcess({"wineserver", "-k"}, env, 30);
+}
+
+ProcessResult WineWorld::Wine(const std::vector<std::string>& args, int timeout,
+                              const Environment& extra) {
+    Environment all = env;
+    for (const auto& [name, value] : extra)
+        all[name] = value;
+    std::vector<std::string> argv = {"wine"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProcess(argv, all, timeout);
+}
+
+bool WineWorld::ImportReg(const std::string& text) {
+    WriteFile(home / "import.reg", "REGEDIT4\n\n" + text);
+    return Wine({"regedit", "/S", WindowsPath(home / "import.reg")}).exitCode == 0;
+}
+
+std::optional<std::string> WineWorld::Query(const std::string& key, const std::string& name) {
+    const auto result = Wine({"reg", "query", key, "/v", name});
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string word, type, data;
+        if (words >> word >> type >> data && word == name)
+            return data;
+    }
+    return std::nullopt;
+}
+
+std::string WineWorld::WindowsPath(const std::string& unixPath) {
+    std::string path = "Z:" + unixPath;
+    for (char& c : path)
+        c = c == '/' ? '\\' : c;
+    return path;
+}
+
+std::string ConfigText(const std::vector<std::string>& files,
+                       const std::vector<std::pair<std::string, unsigned>>& values) {
+    std::ostringstream text;
+    text << "[-" << kConfigKey << "]\n\n[" << kConfigKey << "]\n";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::string escaped;
+        for (char c : WineWorld::WindowsPath(files[i]))
+            escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        text << "\"FileName" << i << "\"=\"" << escaped << "\"\n";
+    }
+    text << "\"FileName" << files.size() << "\"=\"\"\n";
+    for (const auto& [name, v] : values) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%08x", v);
+        text << "\"" << name << "\"=dword:" << buf << "\n";
+    }
+    return text.str();
+}
+
+WineWorld& World() {
+    static const std::unique_ptr<WineWorld> world = std::make_unique<WineWorld>();
+    return *world;
+}
+
+}  // namespace zelm::test

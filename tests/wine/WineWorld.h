@@ -1,0 +1,41 @@
+// One X server and one wine prefix for a whole test program, made on first use: a prefix takes
+// a while to make. Windows programs run in it with a null sound device and GDI rendering.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace zelm::test {
+
+struct WineWorld {
+    WineWorld();
+    ~WineWorld();
+
+    // wine with the arguments, in this prefix and on this display, and extra variables.
+    ProcessResult Wine(const std::vector<std::string>& args, int timeout = 120,
+                       const Environment& extra = {});
+    // Imports registry-export text (without its first line) the way a user's .reg file is.
+    bool ImportReg(const std::string& text);
+    // The data column of "reg query" for one value ("0x3e8" for a dword), or nothing.
+    std::optional<std::string> Query(const std::string& key, const std::string& name);
+    static std::string WindowsPath(const std::string& unixPath);
+
+    XvfbServer server{{"-screen", "0", "1280x1024x24"}};
+    TempDir home;
+    Environment env;
+    bool ready = false;  // the server and the prefix are there
+};
+
+WineWorld& World();
+
+inline constexpr char kConfigKey[] = "HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config";
+
+// The settings of one run as registry-export text: the section replaced by the play list (Unix
+// paths, given to the program as Windows paths), then dword values.
+std::string ConfigText(const std::vector<std::string>& files,
+                       const std::vector<std::pair<std::string, unsigned>>& values);
+
+}  // namespace zelm::test
