@@ -368,6 +368,33 @@ TEST(DialogResources, DialogsCreateEveryControlInTableOrder) {
                 continue;
             EXPECT_EQ(WindowClassOf(item), FormOf(control.kind)->className);
             EXPECT_EQ(IsWindowEnabled(item) == FALSE, (control.style & kStyleDisabled) != 0);
+            // At the table's rectangle, in the dialog's own units: the dialog manager converts
+            // the place and the size each on their own (an up-down sits against its buddy's
+            // right edge instead).
+            RECT expected{control.rect.x, control.rect.y, control.rect.width, control.rect.height};
+            MapDialogRect(window.get(), &expected);
+            expected.right += expected.left;
+            expected.bottom += expected.top;
+            RECT actual{};
+            GetWindowRect(item, &actual);
+            MapWindowPoints(nullptr, window.get(), reinterpret_cast<POINT*>(&actual), 2);
+            // An up-down aligned to its buddy's right edge takes its room from the buddy: both
+            // stay within the buddy's rectangle.
+            for (const DialogControl& other : dialog->controls) {
+                if (other.kind == ControlKind::kUpDown && other.buddy == control.id) {
+                    RECT arrows{};
+                    GetWindowRect(GetDlgItem(window.get(), other.id), &arrows);
+                    MapWindowPoints(nullptr, window.get(), reinterpret_cast<POINT*>(&arrows), 2);
+                    EXPECT_TRUE(arrows.left > expected.left && arrows.right <= expected.right &&
+                                actual.right < expected.right);
+                    actual.right = expected.right;
+                }
+            }
+            if (control.kind != ControlKind::kUpDown) {
+                EXPECT_EQ(std::vector<LONG>({actual.left, actual.top, actual.right, actual.bottom}),
+                          std::vector<LONG>(
+                              {expected.left, expected.top, expected.right, expected.bottom}));
+            }
             if (control.kind == ControlKind::kUpDown) {
                 const auto buddy = reinterpret_cast<HWND>(SendMessageW(item, UDM_GETBUDDY, 0, 0));
                 EXPECT_EQ(buddy, GetDlgItem(window.get(), control.buddy));

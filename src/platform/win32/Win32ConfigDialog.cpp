@@ -229,6 +229,17 @@ BOOL Win32ConfigView::OnInitDialog(HWND dialog) {
     m_link.SetAddress(m_services.downloadPage);
     SetWindowSubclass(Item(kCtlLink), &Win32ConfigView::LinkProc, 1,
                       reinterpret_cast<DWORD_PTR>(this));
+    // The address as the link's tooltip, over the whole control.
+    HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+    TTTOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = dialog;
+    tool.uId = reinterpret_cast<UINT_PTR>(Item(kCtlLink));
+    tool.lpszText = const_cast<char*>(m_services.downloadPage.c_str());
+    SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
     m_logic.OnInitDialog(m_services.ownVersion);
     return TRUE;
 }
