@@ -67,8 +67,12 @@ class WineConfig : public ::testing::Test {
         std::string names;
         const std::string ids = X({"search", "--name", "."}).out;
         std::istringstream lines(ids);
-        for (std::string id; std::getline(lines, id);)
-            names += "[" + X({"getwindowname", id}).out + "]";
+        for (std::string id; std::getline(lines, id);) {
+            std::string name = X({"getwindowname", id}).out;
+            if (!name.empty() && name.back() == '\n')
+                name.pop_back();
+            names += "[" + name + "]";
+        }
         return names;
     }
     void Accept() {
@@ -193,6 +197,84 @@ TEST_F(WineConfig, TheUpdateButtonOffersANewerVersionAndSaysWhenUpToDate) {
     const std::string requests = server.Requests();
     EXPECT_NE(requests.find("///ftp///zelmfullversion.txt"), std::string::npos) << requests;
     EXPECT_NE(requests.find("///ftp///zelmfullmessage.txt"), std::string::npos) << requests;
+}
+
+TEST_F(WineConfig, ClearAllStoresTheEmptyListAtOnce) {
+    const std::string a = World().home / "a.mp4";
+    ASSERT_TRUE(World().ImportReg(ConfigText({a}, {{"NumFiles", 1}})));
+    Open();
+    ShowPage(2);                                              // "File List"
+    Click(56, 244, 44, 14);                                   // Clear All
+    Answer("Confirm", "y");                                   // "Are You Sure?"
+    EXPECT_EQ(World().Query(kConfigKey, "NumFiles"), "0x0");  // before the dialog ends
+    Click(244, 27, 47, 14);                                   // Cancel
+    Answer("Make a donation", "n");
+    EXPECT_EQ(dialog->Wait(60), 0);
+    EXPECT_EQ(World().Query(kConfigKey, "NumFiles"), "0x0");
+}
+
+TEST_F(WineConfig, CancelForgetsAnOptionChange) {
+    ASSERT_TRUE(World().ImportReg(ConfigText({}, {})));
+    Open();
+    Click(103, 124, 81, 10, false);  // "Play in Random Order"
+    Click(244, 27, 47, 14);          // Cancel
+    Answer("Make a donation", "n");
+    EXPECT_EQ(dialog->Wait(60), 0);
+    EXPECT_EQ(World().Query(kConfigKey, "Random"), std::nullopt);
+}
+
+// A proxy that wants credentials: the dialog asks for them once, the check goes through, and
+// what is kept in the registry holds neither the name nor the password in the clear.
+TEST_F(WineConfig, AProxyChallengeAsksForCredentialsAndKeepsThemProtected) {
+    TempDir site;
+    mkdir((site / "ftp").c_str(), 0755);
+    WriteFile(site / "ftp/zelmfullversion.txt", "2100");
+    WriteFile(site / "ftp/zelmfullmessage.txt", "Nothing new.");
+    LocalServer proxy(site.Path(), 407, "someone:s3cret-word");
+    const std::string settings =
+        "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet "
+        "Settings";
+    auto useProxy = [&](const std::string& server) {
+        return World().ImportReg("[" + settings + "]\n\"ProxyEnable\"=dword:" +
+                                 (server.empty() ? "00000000" : "00000001") +
+                                 "\n\"ProxyServer\"=\"" + server + "\"\n");
+    };
+    ASSERT_TRUE(World().ImportReg(
+        ConfigText({}, {}) +
+        "\n[-HKEY_CURRENT_USER\\Software\\RQZ\\Proxy]\n"
+        "\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Update]\n\"Host\"=\"updates.zelm.test\"\n"));
+    ASSERT_TRUE(useProxy(proxy.Host()));
+    Open();
+    Click(126, 27, 105, 13);  // "Check internet for an update"
+    const auto asked = X({"search", "--sync", "--name", "^Proxy authentication required$"});
+    ASSERT_EQ(asked.exitCode, 0) << WindowNames();
+    const std::string id = asked.out.substr(0, asked.out.find('\n'));
+    X({"windowfocus", "--sync", id});
+    X({"type", "someone"});
+    X({"key", "Tab"});
+    X({"type", "s3cret-word"});
+    X({"key", "Return"});
+    Answer("You're up to date!", "Return");
+    Click(244, 27, 47, 14);  // Cancel
+    Answer("Make a donation", "n");
+    EXPECT_EQ(dialog->Wait(60), 0);
+    EXPECT_TRUE(useProxy(""));
+
+    // "reg query" shows binary data as upper-case hex run together.
+    const std::string kept =
+        World().Wine({"reg", "query", "HKEY_CURRENT_USER\\Software\\RQZ\\Proxy"}).out;
+    EXPECT_NE(kept.find("ProxyPassword    REG_BINARY    "), std::string::npos) << kept;
+    EXPECT_NE(kept.find("ProxyUsername    REG_SZ"), std::string::npos) << kept;
+    for (const char* secret : {"s3cret-word", "someone"}) {
+        EXPECT_EQ(kept.find(secret), std::string::npos) << kept;
+        std::string hex;
+        for (const char* c = secret; *c; ++c) {
+            char byte[3];
+            std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned char>(*c));
+            hex += byte;
+        }
+        EXPECT_EQ(kept.find(hex), std::string::npos) << kept;
+    }
 }
 
 }  // namespace
