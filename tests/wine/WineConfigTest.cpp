@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include "LocalServer.h"
 #include "Media.h"
@@ -55,7 +56,16 @@ class WineConfig : public ::testing::Test {
         const auto box = X({"search", "--sync", "--name", "^" + caption + "$"});
         ASSERT_EQ(box.exitCode, 0) << caption << "; windows: " << WindowNames();
         const std::string id = box.out.substr(0, box.out.find('\n'));
-        X({"windowfocus", "--sync", id, "key", key});
+        // The key goes to the box only once it has the focus; wine takes a moment to give it.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                X({"windowfocus", id});
+                const std::string focused = X({"getwindowfocus"}).out;
+                return focused.substr(0, focused.find('\n')) == id;
+            },
+            30000, 200))
+            << caption;
+        X({"key", key});
         ASSERT_TRUE(WaitUntil(
             [&] {
                 return X({"search", "--name", "^" + caption + "$"}).exitCode != 0;
@@ -138,17 +148,22 @@ TEST_F(WineConfig, OpensAtItsSizeShowsEachPageAndSavesAnOptionChange) {
     EXPECT_EQ(World().Query(kConfigKey, "NumFiles"), std::nullopt);  // the list is untouched
 }
 
-TEST_F(WineConfig, ANumberOutOfRangeIsRefusedWithAMessage) {
+TEST_F(WineConfig, AnEmptyOrOutOfRangeNumberIsRefusedWithAMessage) {
     ASSERT_TRUE(World().ImportReg(ConfigText({}, {})));
     Open();
-    Click(103, 175, 24, 12);  // the password delay's edit
-    X({"key", "End", "BackSpace", "BackSpace", "BackSpace"});
-    X({"type", "99"});
-    Accept();
-    Answer("Zelm", "Return");  // "Please enter an integer between 0 and 60."
-    EXPECT_TRUE(dialog->Alive(0));
-    EXPECT_EQ(X({"search", "--name", kTitle}).exitCode, 0);  // still open, nothing stored
-    EXPECT_EQ(World().Query(kConfigKey, "PasswordDelay"), std::nullopt);
+    for (const char* typed : {"", "99"}) {
+        SCOPED_TRACE(typed);
+        Click(103, 175, 24, 12);  // the password delay's edit
+        X({"key", "End", "BackSpace", "BackSpace", "BackSpace"});
+        if (*typed)
+            X({"type", typed});
+        Accept();
+        // "Enter an integer." or "Please enter an integer between 0 and 60."
+        Answer("Zelm", "Return");
+        EXPECT_TRUE(dialog->Alive(0));
+        EXPECT_EQ(X({"search", "--name", kTitle}).exitCode, 0);  // still open, nothing stored
+        EXPECT_EQ(World().Query(kConfigKey, "PasswordDelay"), std::nullopt);
+    }
     Click(244, 27, 47, 14);  // Cancel
     Answer("Make a donation", "n");
     EXPECT_EQ(dialog->Wait(60), 0);
@@ -171,7 +186,7 @@ TEST_F(WineConfig, MovingAnEntryAsksToSaveTheListOnAccept) {
 }
 
 // The update button asks the update server (set per user in the settings) over WinINet.
-TEST_F(WineConfig, TheUpdateButtonOffersANewerVersionAndSaysWhenUpToDate) {
+TEST_F(WineConfig, TheUpdateButtonTellsEachAnswerOfTheServer) {
     TempDir site;
     mkdir((site / "ftp").c_str(), 0755);
     WriteFile(site / "ftp/zelmfullmessage.txt", "Faster start.");
@@ -180,16 +195,27 @@ TEST_F(WineConfig, TheUpdateButtonOffersANewerVersionAndSaysWhenUpToDate) {
                                   "\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Update]\n"
                                   "\"Host\"=\"" +
                                   server.Host() + "\"\n"));
+    // What the server publishes (nothing: no file, a 404), and the boxes that follow.
+    const struct {
+        const char* published;
+        std::vector<std::pair<std::string, std::string>> boxes;  // caption pattern, key
+    } cases[] = {
+        {"2104", {{"Get ZELM V2\\.104 now\\?", "n"}, {"Cancellation", "Return"}}},
+        {"2100", {{"You're up to date!", "Return"}}},       // this build's own
+        {"2099", {{"BEWARE - Version Error!", "Return"}}},  // older than this one
+        {"soon", {{"Error!", "Return"}}},                   // not a number
+        {nullptr, {{"Error!", "Return"}}},                  // 404
+    };
     Open();
-    // Newer: the offer, declined, and what the decline says.
-    WriteFile(site / "ftp/zelmfullversion.txt", "2104");
-    Click(126, 27, 105, 13);  // "Check internet for an update"
-    Answer("Get ZELM V2\\.104 now\\?", "n");
-    Answer("Cancellation", "Return");
-    // This build's own version.
-    WriteFile(site / "ftp/zelmfullversion.txt", "2100");
-    Click(126, 27, 105, 13);
-    Answer("You're up to date!", "Return");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.published ? c.published : "404");
+        std::remove((site / "ftp/zelmfullversion.txt").c_str());
+        if (c.published)
+            WriteFile(site / "ftp/zelmfullversion.txt", c.published);
+        Click(126, 27, 105, 13);  // "Check internet for an update"
+        for (const auto& [caption, key] : c.boxes)
+            Answer(caption, key);
+    }
     Click(244, 27, 47, 14);  // Cancel
     Answer("Make a donation", "n");
     EXPECT_EQ(dialog->Wait(60), 0);
