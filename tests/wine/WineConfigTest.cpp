@@ -249,6 +249,34 @@ TEST_F(WineConfig, CancelForgetsAnOptionChange) {
     EXPECT_EQ(World().Query(kConfigKey, "Random"), std::nullopt);
 }
 
+// The link opens its address with the shell: wine's shell hands web addresses to the first of
+// its browsers, here a script that writes down what it was given.
+TEST_F(WineConfig, TheLinkOpensTheDownloadPageThroughTheShell) {
+    const std::string recorder = World().home / "record-browser";
+    const std::string given = World().home / "browser-args";
+    WriteFile(recorder, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + given + "'\n");
+    chmod(recorder.c_str(), 0755);
+    std::remove(given.c_str());
+    ASSERT_TRUE(World().ImportReg(
+        ConfigText({}, {}) + "\n[HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser]\n\"Browsers\"=\"" +
+        recorder +
+        "\"\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Update]\n"
+        "\"DownloadPage\"=\"http://downloads.zelm.test/get.php\"\n"));
+    Open();
+    // The first browser start in a new prefix is sometimes lost inside wine; a second click
+    // asks again (what is checked is what reaches the browser).
+    bool opened = false;
+    for (int click = 0; click < 3 && !opened; ++click) {
+        Click(18, 62, 137, 10, false);  // the link
+        opened = WaitUntil(
+            [&] { return ReadFile(given) == "http://downloads.zelm.test/get.php\n"; }, 20000);
+    }
+    EXPECT_TRUE(opened) << ReadFile(given);
+    Click(244, 27, 47, 14);  // Cancel
+    Answer("Make a donation", "n");
+    EXPECT_EQ(dialog->Wait(60), 0);
+}
+
 // A proxy that wants credentials: the dialog asks for them once, the check goes through, and
 // what is kept in the registry holds neither the name nor the password in the clear.
 TEST_F(WineConfig, AProxyChallengeAsksForCredentialsAndKeepsThemProtected) {
