@@ -9,6 +9,16 @@ CZelmApp::CZelmApp(AppServices services)
       m_services(services),
       m_profile(services.profile) {}
 
+AfterStartup WhatFollows(const StartupResult& started) {
+    if (started.mainWindow == MainWindow::Preview && !started.result)
+        return {true, false, 0};
+    if (started.mainWindow == MainWindow::Saver && !started.result)
+        return {false, false, 1};
+    if (!started.result || started.mainWindow == MainWindow::None)
+        return {};
+    return {false, true, 0};
+}
+
 StartupResult CZelmApp::InitInstance(const std::vector<std::string>& args) {
     const std::string first = args.empty() ? std::string() : args[0];
     const std::string second = args.size() > 1 ? args[1] : std::string();

@@ -54,6 +54,16 @@ struct StartupResult {
     MainWindow mainWindow = MainWindow::None;  // the window the event loop runs for
 };
 
+// What the process does once start-up has returned: run the event loop for the mode's window, or
+// end at once with an exit code. A preview that could not be made is first torn down like a
+// closed one (its teardown ends the process with 0); a saver that could not be made ends with 1.
+struct AfterStartup {
+    bool destroyPreview = false;
+    bool runEventLoop = false;
+    int exitCode = 0;  // when the loop does not run
+};
+AfterStartup WhatFollows(const StartupResult& started);
+
 struct AppServices {
     CProfile& profile;  // the settings; start-up points it at the program's key
     IInstancePlatform& instance;

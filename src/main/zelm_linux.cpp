@@ -129,17 +129,10 @@ class LinuxModes : public IAppHost {
     int Run(const StartupResult& started) {
         if (m_modeUnavailable)
             return 2;
-        if (started.mainWindow == MainWindow::Preview && !started.result) {
-            // A preview that could not be made is torn down like a closed one: exit 0.
-            if (m_preview)
-                m_preview->preview.DestroyWindow();
-            return 0;
-        }
-        if (started.mainWindow == MainWindow::Saver && !started.result)
-            return 1;
-        if (!started.result || started.mainWindow == MainWindow::None)
-            return 0;
-        return QApplication::exec();
+        const AfterStartup next = WhatFollows(started);
+        if (next.destroyPreview && m_preview)
+            m_preview->preview.DestroyWindow();
+        return next.runEventLoop ? QApplication::exec() : next.exitCode;
     }
 
   private:

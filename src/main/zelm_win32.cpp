@@ -95,15 +95,11 @@ class Win32Modes : public IAppHost {
 
     // The event loop for the window start-up set up, with the system-command filter.
     int Run(const StartupResult& started) {
-        if (started.mainWindow == MainWindow::Preview && !started.result) {
-            if (m_preview)
-                m_preview->preview.DestroyWindow();  // ends the process with 0
-            return 0;
-        }
-        if (started.mainWindow == MainWindow::Saver && !started.result)
-            return 1;
-        if (!started.result || started.mainWindow == MainWindow::None)
-            return 0;
+        const AfterStartup next = WhatFollows(started);
+        if (next.destroyPreview && m_preview)
+            m_preview->preview.DestroyWindow();  // ends the process with 0
+        if (!next.runEventLoop)
+            return next.exitCode;
         MSG message;
         while (GetMessageA(&message, nullptr, 0, 0) > 0) {
             if (FilterSystemCommand(message.message, static_cast<std::uintptr_t>(message.wParam)))

@@ -300,5 +300,26 @@ TEST_F(Startup, GuardFailurePaths) {
     EXPECT_EQ(mutexHandle, 3u);  // held until the process ends
 }
 
+TEST(AfterStartup, EventLoopOnlyForAWindowThatExists) {
+    const struct {
+        StartupResult started;
+        bool destroyPreview, runEventLoop;
+        int exitCode;
+    } cases[] = {
+        {{true, MainWindow::Saver}, false, true, 0},
+        {{true, MainWindow::Preview}, false, true, 0},
+        {{false, MainWindow::Saver}, false, false, 1},   // no window to cover the screen with
+        {{false, MainWindow::Preview}, true, false, 0},  // torn down like a closed preview
+        {{true, MainWindow::None}, false, false, 0},     // dialog closed, password change done
+        {{false, MainWindow::None}, false, false, 0},    // another instance runs: silent
+    };
+    for (const auto& c : cases) {
+        const AfterStartup next = WhatFollows(c.started);
+        EXPECT_EQ(next.destroyPreview, c.destroyPreview);
+        EXPECT_EQ(next.runEventLoop, c.runEventLoop);
+        EXPECT_EQ(next.exitCode, c.exitCode);
+    }
+}
+
 }  // namespace
 }  // namespace zelm
