@@ -285,19 +285,11 @@ TEST_F(WineConfig, AProxyChallengeAsksForCredentialsAndKeepsThemProtected) {
     WriteFile(site / "ftp/zelmfullversion.txt", "2100");
     WriteFile(site / "ftp/zelmfullmessage.txt", "Nothing new.");
     LocalServer proxy(site.Path(), 407, "someone:s3cret-word");
-    const std::string settings =
-        "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet "
-        "Settings";
-    auto useProxy = [&](const std::string& server) {
-        return World().ImportReg("[" + settings + "]\n\"ProxyEnable\"=dword:" +
-                                 (server.empty() ? "00000000" : "00000001") +
-                                 "\n\"ProxyServer\"=\"" + server + "\"\n");
-    };
     ASSERT_TRUE(World().ImportReg(
         ConfigText({}, {}) +
         "\n[-HKEY_CURRENT_USER\\Software\\RQZ\\Proxy]\n"
         "\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Update]\n\"Host\"=\"updates.zelm.test\"\n"));
-    ASSERT_TRUE(useProxy(proxy.Host()));
+    ASSERT_TRUE(World().UseProxy(proxy.Host()));
     Open();
     Click(126, 27, 105, 13);  // "Check internet for an update"
     const auto asked = X({"search", "--sync", "--name", "^Proxy authentication required$"});
@@ -312,7 +304,7 @@ TEST_F(WineConfig, AProxyChallengeAsksForCredentialsAndKeepsThemProtected) {
     Click(244, 27, 47, 14);  // Cancel
     Answer("Make a donation", "n");
     EXPECT_EQ(dialog->Wait(60), 0);
-    EXPECT_TRUE(useProxy(""));
+    EXPECT_TRUE(World().UseProxy(""));
 
     // "reg query" shows binary data as upper-case hex run together.
     const std::string kept =

@@ -14,37 +14,12 @@
 
 #include "LocalServer.h"
 #include "TestSupport.h"
+#include "WineWorld.h"
 
 namespace zelm::test {
 namespace {
 
 constexpr char kVersionPath[] = "///ftp///zelmfullversion.txt";  // as the check composes it
-constexpr char kInternetSettings[] =
-    "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-
-// One wine prefix for the suite (no display: the probe is a console program).
-struct ProbeWorld {
-    TempDir home;
-    Environment env;
-
-    ProcessResult Wine(const std::vector<std::string>& args, int timeout = 120) {
-        std::vector<std::string> argv = {"wine"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return RunProcess(argv, env, timeout);
-    }
-    bool ImportReg(const std::string& text) {
-        WriteFile(home / "import.reg", "REGEDIT4\n\n" + text);
-        return Wine({"regedit", "/S", "Z:" + home / "import.reg"}).exitCode == 0;
-    }
-    // The system's proxy as the user sets it: none, or host:port.
-    bool UseProxy(const std::string& server) {
-        return ImportReg(std::string("[") + kInternetSettings +
-                         "]\n\"ProxyEnable\"=dword:" + (server.empty() ? "00000000" : "00000001") +
-                         "\n\"ProxyServer\"=\"" + server + "\"\n");
-    }
-};
-
-ProbeWorld* g_world = nullptr;
 
 // What the probe said, its lines without the CR LF of a Windows program.
 struct ProbeRun {
@@ -72,7 +47,7 @@ ProbeRun Probe(const std::vector<std::string>& args, int timeout = 120) {
     std::vector<std::string> argv = {ZELM_WINDOWS_HTTP_PROBE};
     argv.insert(argv.end(), args.begin(), args.end());
     const auto start = std::chrono::steady_clock::now();
-    const ProcessResult result = g_world->Wine(argv, timeout);
+    const ProcessResult result = World().Wine(argv, timeout);
     ProbeRun run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.exitCode = result.exitCode;
@@ -97,31 +72,11 @@ struct Site {
 
 class WineUpdateHttp : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        g_world = new ProbeWorld;
-        g_world->env = {{"HOME", g_world->home.Path()},
-                        {"WINEPREFIX", g_world->home / "prefix"},
-                        {"WINEDEBUG", "-all"},
-                        {"WINEDLLOVERRIDES", "mscoree,mshtml="},
-                        {"WINEARCH", "win64"},
-                        {"DISPLAY", ""},
-                        // Only the registry's proxy settings count.
-                        {"http_proxy", ""},
-                        {"HTTP_PROXY", ""},
-                        {"no_proxy", ""}};
-        const auto boot = g_world->Wine({"wineboot", "--init"}, 300);
-        ASSERT_EQ(boot.exitCode, 0) << boot.err;
-    }
-    static void TearDownTestSuite() {
-        RunProcess({"wineserver", "-k"}, g_world->env, 30);
-        delete g_world;
-        g_world = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(g_world, nullptr); }
+    void SetUp() override { ASSERT_TRUE(World().ready) << "no X server or wine prefix"; }
 };
 
 TEST_F(WineUpdateHttp, ThePathArrivesAsComposedAndOneReadIsCapped) {
-    ASSERT_TRUE(g_world->UseProxy(""));
+    ASSERT_TRUE(World().UseProxy(""));
     Site site;
     LocalServer server(site.folder.Path(), 0, "");
     const struct {
@@ -148,7 +103,7 @@ TEST_F(WineUpdateHttp, ThePathArrivesAsComposedAndOneReadIsCapped) {
 
 // A port on 127.0.0.1 that refuses connections, and one that takes them and never answers.
 TEST_F(WineUpdateHttp, ADeadServerFailsTheSendWithinTheTimeLimits) {
-    ASSERT_TRUE(g_world->UseProxy(""));
+    ASSERT_TRUE(World().UseProxy(""));
     auto listener = [](bool listening) {
         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -186,7 +141,7 @@ TEST_F(WineUpdateHttp, ADeadServerFailsTheSendWithinTheTimeLimits) {
 TEST_F(WineUpdateHttp, TheProxyLetsTheRequestThroughOnlyWithTheRightCredentials) {
     Site site;
     LocalServer proxy(site.folder.Path(), 407, "me:secret");
-    ASSERT_TRUE(g_world->UseProxy(proxy.Host()));
+    ASSERT_TRUE(World().UseProxy(proxy.Host()));
     const std::string host = "updates.zelm.test";
 
     // The session's calls: each pair is set on the request and the request sent again.
@@ -209,7 +164,7 @@ TEST_F(WineUpdateHttp, TheProxyLetsTheRequestThroughOnlyWithTheRightCredentials)
     EXPECT_EQ(check.Count("dialog"), 2) << check.Text();
     EXPECT_TRUE(check.Has("buffer 2104")) << check.Text();
     // The password that took is kept protected: binary data without the clear text in it.
-    const auto stored = g_world->Wine(
+    const auto stored = World().Wine(
         {"reg", "query", "HKEY_CURRENT_USER\\Software\\RQZ\\Proxy", "/v", "ProxyPassword"});
     std::istringstream words(stored.out);
     std::string word, type, data;

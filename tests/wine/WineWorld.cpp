@@ -18,7 +18,11 @@ WineWorld::WineWorld() {
            {"WINEDEBUG", "-all"},
            // No downloads of wine's .NET and HTML engines.
            {"WINEDLLOVERRIDES", "mscoree,mshtml="},
-           {"WINEARCH", "win64"}};
+           {"WINEARCH", "win64"},
+           // Only the registry's proxy settings count.
+           {"http_proxy", ""},
+           {"HTTP_PROXY", ""},
+           {"no_proxy", ""}};
     if (Wine({"wineboot", "--init"}, 300).exitCode != 0)
         return;
     // DirectShow draws into our child window only with the GDI renderer.
@@ -55,6 +59,14 @@ std::optional<std::string> WineWorld::Query(const std::string& key, const std::s
             return data;
     }
     return std::nullopt;
+}
+
+bool WineWorld::UseProxy(const std::string& hostPort) {
+    return ImportReg(
+        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet "
+        "Settings]\n\"ProxyEnable\"=dword:" +
+        std::string(hostPort.empty() ? "00000000" : "00000001") + "\n\"ProxyServer\"=\"" +
+        hostPort + "\"\n");
 }
 
 std::string WineWorld::WindowsPath(const std::string& unixPath) {

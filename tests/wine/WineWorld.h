@@ -21,6 +21,8 @@ struct WineWorld {
     bool ImportReg(const std::string& text);
     // The data column of "reg query" for one value ("0x3e8" for a dword), or nothing.
     std::optional<std::string> Query(const std::string& key, const std::string& name);
+    // The system's proxy as a user sets it (Internet Settings): none, or host:port.
+    bool UseProxy(const std::string& hostPort);
     static std::string WindowsPath(const std::string& unixPath);
 
     XvfbServer server{{"-screen", "0", "1280x1024x24"}};
