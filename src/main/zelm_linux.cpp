@@ -32,8 +32,7 @@
 #include "saver/PreviewWnd.h"
 #include "saver/SaverWnd.h"
 #include "settings/Settings.h"
-#include "settings/UtilityClass.h"
-#include "update/UpdateCheck.h"
+#include "update/DialogUpdateCheck.h"
 
 namespace zelm {
 namespace {
@@ -87,13 +86,10 @@ class LinuxModes : public IAppHost {
         const std::string ownVersion = VersionDigits(build::kVersion);
         CurlHttpSession http;
         LinuxNetworkState network;
-        CUtilityClass utility(m_profile.Store());
         SodiumProtection protection(DefaultKeyFilePath());
         QtProxyDialog proxyDialog;
-        CProxyAuthenticate proxy(utility, protection, proxyDialog);
-        bool credentialsSent = true;  // the first challenge after opening always asks
-        CUpdateCheck update(http, network, m_messages, shell, proxy, credentialsSent, addresses,
-                            ownVersion);
+        CDialogUpdateCheck update({http, network, m_messages, shell, protection, proxyDialog},
+                                  m_profile.Store(), addresses, ownVersion);
         RunQtConfigDialog({m_profile, m_messages, shell, linkPlatform,
                            ConfigAddresses{build::kDonationPage, build::kSupportMail},
                            addresses.downloadPage, ownVersion, [&] { update.OnCheckForUpdate(); }},

@@ -20,8 +20,7 @@
 #include "saver/PreviewWnd.h"
 #include "saver/SaverWnd.h"
 #include "settings/Settings.h"
-#include "settings/UtilityClass.h"
-#include "update/UpdateCheck.h"
+#include "update/DialogUpdateCheck.h"
 
 #include "platform/win32/Win32Api.h"
 
@@ -63,13 +62,10 @@ class Win32Modes : public IAppHost {
         const std::string ownVersion = ModuleVersion();
         WinInetHttpSession http;
         Win32NetworkState network;
-        CUtilityClass utility(m_profile.Store());
         DpapiProtection protection;
         Win32ProxyDialog proxyDialog;
-        CProxyAuthenticate proxy(utility, protection, proxyDialog);
-        bool credentialsSent = true;  // the first challenge after opening always asks
-        CUpdateCheck update(http, network, m_messages, shell, proxy, credentialsSent, addresses,
-                            ownVersion);
+        CDialogUpdateCheck update({http, network, m_messages, shell, protection, proxyDialog},
+                                  m_profile.Store(), addresses, ownVersion);
         RunWin32ConfigDialog(
             {m_profile, m_messages, shell, linkPlatform,
              ConfigAddresses{build::kDonationPage, build::kSupportMail}, addresses.downloadPage,
