@@ -128,6 +128,10 @@ class LinuxModes : public IAppHost {
         const AfterStartup next = WhatFollows(started);
         if (next.destroyPreview && m_preview)
             m_preview->preview.DestroyWindow();
+        // A saver that ended while start-up still ran (a signal during the first file's load)
+        // has nothing left to run.
+        if (next.runEventLoop && m_saver && m_saver->platform.Closed())
+            return m_saver->platform.ExitCode();
         return next.runEventLoop ? QApplication::exec() : next.exitCode;
     }
 

@@ -38,8 +38,9 @@ void CSaverWnd::OnCreate() {
         m_nAreaWidth = m_nDesktopWidth;
         m_nAreaHeight = m_nDesktopHeight;
     } else {
-        m_nAreaLeft = 0;
-        m_nAreaTop = 0;
+        const Point origin = m_platform.ScreenOrigin();
+        m_nAreaLeft = origin.x;
+        m_nAreaTop = origin.y;
         m_nAreaWidth = m_platform.ScreenWidth();
         m_nAreaHeight = m_platform.ScreenHeight();
     }
@@ -69,6 +70,13 @@ void CSaverWnd::OnTimer(int id) {
         return;
     ++m_nTicks;
     m_bIgnoreInput = false;
+    // A prompt over a desktop whose keys go elsewhere would protect nothing: once a password
+    // would be asked, a saver without the keyboard and pointer ends instead of pretending.
+    if (PasswordDue() && m_password.IsAvailable() && !m_platform.HoldsInput()) {
+        m_bIgnoreInput = true;
+        Finish(false);
+        return;
+    }
     CSaverPlayback::OnTimer(id);
 }
 
@@ -124,7 +132,7 @@ void CSaverWnd::EndWithoutPassword() {
     Finish();
 }
 
-void CSaverWnd::Finish() {
+void CSaverWnd::Finish(bool locked) {
     SetScreenSaverRunning(false);
     m_platform.ShowCursor(true);
     m_platform.SetCursorPos(m_ptSavedCursor);
@@ -132,11 +140,19 @@ void CSaverWnd::Finish() {
         m_bStopOnClose = false;
         StopPlayback();
     }
-    m_platform.DestroyWindow();
+    if (locked) {
+        m_platform.DestroyWindow();
+    } else {
+        m_platform.DestroyWindowNotLocked();
+    }
+}
+
+bool CSaverWnd::PasswordDue() const {
+    return m_nTicks / kTicksPerSecond >= static_cast<std::int64_t>(m_nPasswordDelay);
 }
 
 bool CSaverWnd::CheckPassword(WindowHandle window) {
-    if (m_nTicks / kTicksPerSecond < static_cast<std::int64_t>(m_nPasswordDelay))
+    if (!PasswordDue())
         return true;
     if (!m_password.IsAvailable())
         return true;

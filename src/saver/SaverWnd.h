@@ -22,6 +22,9 @@ class ISaverPlatform {
     virtual Rect DesktopClipBox() = 0;
     virtual int ScreenWidth() = 0;  // the primary screen
     virtual int ScreenHeight() = 0;
+    // Where the primary screen's top-left corner lies on the desktop: 0,0 on Windows, anywhere
+    // on X, where the primary monitor need not be the leftmost.
+    virtual Point ScreenOrigin() = 0;
     virtual void MoveWindow(int left, int top, int width, int height) = 0;
     // Lowers (false) or raises (true) the cursor display count; hidden while negative.
     virtual void ShowCursor(bool show) = 0;
@@ -35,6 +38,12 @@ class ISaverPlatform {
     virtual void PostClose() = 0;
     // Destroys the window, which ends the event loop and the process.
     virtual void DestroyWindow() = 0;
+    // False while the window does not hold the keyboard and pointer (another program holds
+    // them); the platform keeps trying. Always true where the system locks input itself.
+    virtual bool HoldsInput() = 0;
+    // Like DestroyWindow, but the process ends with a failure status and says why: the screen
+    // was never locked.
+    virtual void DestroyWindowNotLocked() = 0;
 };
 
 // The system's screen-saver password check.
@@ -91,7 +100,8 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     void OnCreate();
     void MovementCheck();
     void ParkCursor();
-    void Finish();
+    void Finish(bool locked = true);
+    bool PasswordDue() const;
 
     // IPlaybackHost
     WindowHandle OwnWindow() override { return m_platform.Handle(); }

@@ -27,10 +27,10 @@ TestScreen::~TestScreen() {
         XCloseDisplay(static_cast<Display*>(m_display));
 }
 
-std::uint64_t TestScreen::CreateWindow(int x, int y, int w, int h) {
+std::uint64_t TestScreen::CreateWindow(int x, int y, int w, int h, unsigned long rgb) {
     auto* display = static_cast<Display*>(m_display);
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+    attributes.background_pixel = rgb;  // a 24-bit true-colour screen
     attributes.override_redirect = True;
     Window window =
         XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(w),
@@ -63,6 +63,81 @@ Rgb TestScreen::PixelAt(int x, int y) {
     XDestroyImage(image);
     return {static_cast<int>((pixel >> 16) & 0xff), static_cast<int>((pixel >> 8) & 0xff),
             static_cast<int>(pixel & 0xff)};
+}
+
+bool TestScreen::KeyboardGrabbedElsewhere() {
+    auto* display = static_cast<Display*>(m_display);
+    const int result = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync,
+                                     GrabModeAsync, CurrentTime);
+    if (result == GrabSuccess)
+        XUngrabKeyboard(display, CurrentTime);
+    XSync(display, False);
+    return result == AlreadyGrabbed;
+}
+
+bool TestScreen::PointerGrabbedElsewhere() {
+    auto* display = static_cast<Display*>(m_display);
+    const int result = XGrabPointer(display, DefaultRootWindow(display), False, ButtonPressMask,
+                                    GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    if (result == GrabSuccess)
+        XUngrabPointer(display, CurrentTime);
+    XSync(display, False);
+    return result == AlreadyGrabbed;
+}
+
+bool TestScreen::HoldGrab() {
+    auto* display = static_cast<Display*>(m_display);
+    const Window root = DefaultRootWindow(display);
+    const bool keyboard = XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync,
+                                        CurrentTime) == GrabSuccess;
+    const bool pointer = XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync,
+                                      GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+    XSync(display, False);
+    return keyboard && pointer;
+}
+
+void TestScreen::ReleaseGrab() {
+    auto* display = static_cast<Display*>(m_display);
+    XUngrabKeyboard(display, CurrentTime);
+    XUngrabPointer(display, CurrentTime);
+    XSync(display, False);
+}
+
+KeyRecorder::KeyRecorder(int x, int y, int w, int h) : m_display(XOpenDisplay(nullptr)) {
+    auto* display = static_cast<Display*>(m_display);
+    if (!display)
+        return;
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = 0x00ff00;
+    attributes.override_redirect = True;
+    attributes.event_mask = KeyPressMask;
+    m_window =
+        XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(w),
+                      static_cast<unsigned>(h), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixel | CWOverrideRedirect | CWEventMask, &attributes);
+    XMapRaised(display, m_window);
+    XSync(display, False);
+    Focus();
+}
+
+KeyRecorder::~KeyRecorder() {
+    if (m_display)
+        XCloseDisplay(static_cast<Display*>(m_display));
+}
+
+void KeyRecorder::Focus() {
+    auto* display = static_cast<Display*>(m_display);
+    XSetInputFocus(display, m_window, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+}
+
+int KeyRecorder::Keys() {
+    auto* display = static_cast<Display*>(m_display);
+    XSync(display, False);
+    XEvent event;
+    while (XCheckTypedWindowEvent(display, m_window, KeyPress, &event))
+        ++m_keys;
+    return m_keys;
 }
 
 }  // namespace zelm::test

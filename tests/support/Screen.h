@@ -29,16 +29,44 @@ class TestScreen {
     TestScreen& operator=(const TestScreen&) = delete;
     bool Ok() const { return m_display != nullptr; }
 
-    // A mapped, black top-level window without a frame; returns its id.
-    std::uint64_t CreateWindow(int x, int y, int w, int h);
+    // A mapped top-level window without a frame, black unless told; returns its id.
+    std::uint64_t CreateWindow(int x, int y, int w, int h, unsigned long rgb = 0);
     void DestroyWindow(std::uint64_t window);
     // Paints the root window (the desktop behind every window) in a plain colour.
     void SetDesktopColour(unsigned long rgb);
     // The colour on screen at root coordinates x, y.
     Rgb PixelAt(int x, int y);
+    // True when another client holds the keyboard (the pointer): this connection's own try
+    // to take it is refused. A successful try is given back at once.
+    bool KeyboardGrabbedElsewhere();
+    bool PointerGrabbedElsewhere();
+    // Takes the keyboard and pointer for this connection, as an open menu does; false when
+    // refused. Released with the connection or by ReleaseGrab.
+    bool HoldGrab();
+    void ReleaseGrab();
 
   private:
     void* m_display = nullptr;
+};
+
+// A window that records the keys typed into it, with the input focus: what a program behind
+// the saver would receive.
+class KeyRecorder {
+  public:
+    KeyRecorder(int x, int y, int w, int h);
+    ~KeyRecorder();
+    KeyRecorder(const KeyRecorder&) = delete;
+    KeyRecorder& operator=(const KeyRecorder&) = delete;
+    bool Ok() const { return m_display != nullptr && m_window != 0; }
+    // The key presses that reached the window so far.
+    int Keys();
+    // Gives the window the input focus again (as a user clicking it would).
+    void Focus();
+
+  private:
+    void* m_display = nullptr;
+    unsigned long m_window = 0;
+    int m_keys = 0;
 };
 
 }  // namespace zelm::test

@@ -259,7 +259,7 @@ namespace {
 
 // Two dummy cards, one 640 x 480 screen each, the second right of the first, as one Xinerama
 // desktop.
-std::string TwoMonitorConfig() {
+std::string TwoMonitorConfig(bool primaryOnTheRight) {
     std::string config = R"(Section "ServerFlags"
     Option "AutoAddDevices" "false"
     Option "DontVTSwitch" "true"
@@ -282,22 +282,29 @@ EndSection
                   "\"\n    Monitor \"monitor\"\n    DefaultDepth 24\n    SubSection \"Display\"\n"
                   "        Depth 24\n        Modes \"640x480\"\n    EndSubSection\nEndSection\n";
     }
-    return config + R"(Section "ServerLayout"
+    // Xinerama lists the screens in the layout's order: the first is the primary.
+    return config + (primaryOnTheRight ? R"(Section "ServerLayout"
+    Identifier "layout"
+    Screen 0 "right" 640 0
+    Screen 1 "left" 0 0
+EndSection
+)"
+                                       : R"(Section "ServerLayout"
     Identifier "layout"
     Screen 0 "left" 0 0
     Screen 1 "right" RightOf "left"
 EndSection
-)";
+)");
 }
 
 }  // namespace
 
-TwoMonitorServer::TwoMonitorServer() {
+TwoMonitorServer::TwoMonitorServer(bool primaryOnTheRight) {
     char pattern[] = "/tmp/zelm-xorg-XXXXXX";
     if (!mkdtemp(pattern))
         return;
     m_folder = pattern;
-    WriteFile(m_folder + "/xorg.conf", TwoMonitorConfig());
+    WriteFile(m_folder + "/xorg.conf", TwoMonitorConfig(primaryOnTheRight));
     Launch({"Xorg", "-config", m_folder + "/xorg.conf", "-logfile", m_folder + "/xorg.log",
             "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts"});
 }

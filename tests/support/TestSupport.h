@@ -106,10 +106,11 @@ class XvfbServer : public XServer {
 };
 
 // A real X server with two 640 x 480 monitors side by side (Xorg's dummy driver with Xinerama),
-// for what Xvfb cannot show: Xvfb puts its screens on top of each other.
+// for what Xvfb cannot show: Xvfb puts its screens on top of each other. The primary monitor
+// (Xinerama's first) is the left one, or the right one when asked.
 class TwoMonitorServer : public XServer {
   public:
-    TwoMonitorServer();
+    explicit TwoMonitorServer(bool primaryOnTheRight = false);
     ~TwoMonitorServer();
 
   private:

@@ -22,6 +22,7 @@ class FakeSaverPlatform : public ISaverPlatform {
     Rect DesktopClipBox() override { return desktop; }
     int ScreenWidth() override { return 1920; }
     int ScreenHeight() override { return 1080; }
+    Point ScreenOrigin() override { return origin; }
     void MoveWindow(int l, int t, int w, int h) override {
         m_log.push_back("MoveWindow " + std::to_string(l) + " " + std::to_string(t) + " " +
                         std::to_string(w) + " " + std::to_string(h));
@@ -47,8 +48,12 @@ class FakeSaverPlatform : public ISaverPlatform {
         m_log.push_back("PostClose");
     }
     void DestroyWindow() override { m_log.push_back("DestroyWindow"); }
+    bool HoldsInput() override { return holdsInput; }
+    void DestroyWindowNotLocked() override { m_log.push_back("DestroyWindowNotLocked"); }
 
     bool creates = true;
+    bool holdsInput = true;
+    Point origin{0, 0};
     Rect desktop{-1280, 0, 1920, 1080};  // a second monitor left of the primary
     Point cursor{500, 400};
     int cursorCount = 0;
@@ -138,6 +143,13 @@ TEST_F(Saver, AreaIsThePrimaryScreenOrEveryMonitor) {
     ASSERT_TRUE(saver.CreateSaverWindow());
     EXPECT_EQ(log, (CallLog{"CreateTopmostWindow", "MoveWindow 0 0 1920 1080", "ShowCursor 0"}));
     EXPECT_EQ(saver.m_nDesktopWidth, 3200);
+
+    platform.origin = {1280, 0};  // a primary right of another monitor
+    CSaverWnd onTheRight(platform, password, media, profile, random);
+    log.clear();
+    ASSERT_TRUE(onTheRight.CreateSaverWindow());
+    EXPECT_EQ(log[1], "MoveWindow 1280 0 1920 1080");
+    platform.origin = {0, 0};
 
     Set(value::kMultiMonitors, 1);
     CSaverWnd spanning(platform, password, media, profile, random);
@@ -272,6 +284,36 @@ TEST_F(Saver, NoPasswordCheckMeansEveryCloseIsAccepted) {
     Tick();
     saver.OnClose();
     EXPECT_EQ(log.back(), "DestroyWindow");
+}
+
+TEST_F(Saver, WithoutTheKeyboardAndPointerItEndsOnceAPasswordWouldBeAsked) {
+    struct Case {
+        bool passwordAvailable;
+        bool holdsInput;
+        bool ends;
+    };
+    const Case cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.passwordAvailable) + std::to_string(c.holdsInput));
+        Set(value::kPasswordDelay, 1);
+        password.available = c.passwordAvailable;
+        platform.holdsInput = c.holdsInput;
+        CSaverWnd s(platform, password, media, profile, random);
+        ASSERT_TRUE(s.CreateSaverWindow());
+        s.StartSaver();
+        for (int i = 0; i < 19; ++i)
+            s.OnTimer(kPlaybackTimerId);
+        log.clear();
+        s.OnTimer(kPlaybackTimerId);  // one second: a password would be asked from now on
+        const bool ended = std::count(log.begin(), log.end(), "DestroyWindowNotLocked") == 1;
+        EXPECT_EQ(ended, c.ends);
+        if (ended) {
+            EXPECT_EQ(log[0], "SetScreenSaverRunning 0");
+            EXPECT_EQ(log[2], "SetCursorPos 500 400");
+            EXPECT_EQ(std::count(log.begin(), log.end(), "DestroyWindow"), 0);
+        }
+        s.StopPlayback();
+    }
 }
 
 TEST_F(Saver, ACloseDuringThePasswordPromptIsDropped) {

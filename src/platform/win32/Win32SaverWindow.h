@@ -24,6 +24,10 @@ class Win32SaverPlatform : public ISaverPlatform {
     void SetTimer(int milliseconds) override;
     void PostClose() override;
     void DestroyWindow() override;
+    // The system itself keeps other programs' input away from a running saver.
+    Point ScreenOrigin() override { return {0, 0}; }
+    bool HoldsInput() override { return true; }
+    void DestroyWindowNotLocked() override { DestroyWindow(); }
 
   private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -6,15 +6,13 @@
 #include <QMouseEvent>
 #include <QScreen>
 
-#include <chrono>
-#include <thread>
-
 #include "platform/posix/Log.h"
 #include "platform/x11/X11Application.h"
 
 // Xlib's macros clash with Qt's names: it comes last.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>
+#include <xcb/xcb.h>
 
 namespace zelm {
 
@@ -60,11 +58,19 @@ class SaverWidget : public QWidget {
 
 QtSaverPlatform::QtSaverPlatform() {
     QObject::connect(&m_timer, &QTimer::timeout, [this] { m_saver->OnTimer(kPlaybackTimerId); });
+    QObject::connect(&m_lockTimer, &QTimer::timeout, [this] { KeepLock(); });
 }
 
 QtSaverPlatform::~QtSaverPlatform() {
-    if (m_running)
-        SetScreenSaverRunning(false);
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (m_holdsInput) {
+        if (Display* display = QtX11Display()) {
+            XUngrabKeyboard(display, CurrentTime);
+            XUngrabPointer(display, CurrentTime);
+            XFlush(display);
+        }
+    }
 }
 
 bool QtSaverPlatform::CreateTopmostWindow(CSaverWnd& saver) {
@@ -72,13 +78,22 @@ bool QtSaverPlatform::CreateTopmostWindow(CSaverWnd& saver) {
         return false;
     m_saver = &saver;
     m_widget = std::make_unique<SaverWidget>(m_saver);
-    const auto window = static_cast<Window>(m_widget->winId());  // the X window exists now
-    // The server itself paints what a closing video window uncovers black at once: the next
-    // file's build holds the event loop for a moment, and Qt could not repaint until then.
+    m_window = static_cast<Window>(m_widget->winId());  // the X window exists now
+    m_grabWindow = m_window;
     if (Display* display = QtX11Display()) {
-        XSetWindowBackground(display, window, BlackPixel(display, DefaultScreen(display)));
+        // The server itself paints what a closing video window uncovers black at once: the
+        // next file's build holds the event loop for a moment, and Qt could not repaint until
+        // then.
+        XSetWindowBackground(display, m_window, BlackPixel(display, DefaultScreen(display)));
+        // Every window mapped, raised or moved on the screen is reported, so that ours goes
+        // back above it (see nativeEventFilter).
+        const Window root = DefaultRootWindow(display);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, root, &attributes);
+        XSelectInput(display, root, attributes.your_event_mask | SubstructureNotifyMask);
         XFlush(display);
     }
+    QCoreApplication::instance()->installNativeEventFilter(this);
     return true;
 }
 
@@ -132,11 +147,22 @@ int QtSaverPlatform::ScreenHeight() {
     return Monitors().primary.height();
 }
 
+Point QtSaverPlatform::ScreenOrigin() {
+    const QRect primary = Monitors().primary;
+    return {primary.left(), primary.top()};
+}
+
 void QtSaverPlatform::MoveWindow(int left, int top, int width, int height) {
     m_widget->setGeometry(left, top, width, height);
     m_widget->show();
     m_widget->raise();
     QApplication::processEvents();  // mapped before playback places its picture in it
+    // From the first map to the close the window holds the keyboard and pointer, whatever
+    // playback does; until it has them it tries again at every tick.
+    TryGrab();
+    if (!m_holdsInput)
+        LogLine("another program holds the keyboard or pointer; trying again");
+    m_lockTimer.start(kSaverTickMs);
 }
 
 void QtSaverPlatform::ShowCursor(bool show) {
@@ -164,44 +190,80 @@ void QtSaverPlatform::SetCursorPos(Point position) {
     XFlush(display);
 }
 
-bool QtSaverPlatform::Grab(unsigned long window) {
+void QtSaverPlatform::TryGrab() {
     Display* display = QtX11Display();
-    if (!display || !window)
-        return false;
-    // Another client may hold a grab for a moment (a menu closing): try for about a second.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int keyboard =
-            XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-        const int pointer = XGrabPointer(display, window, False,
-                                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                                             EnterWindowMask | LeaveWindowMask,
-                                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-        if (keyboard == GrabSuccess && pointer == GrabSuccess)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!display || !m_grabWindow)
+        return;
+    const int keyboard =
+        XGrabKeyboard(display, m_grabWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    const int pointer = XGrabPointer(
+        display, m_grabWindow, False,
+        ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
+        GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    m_holdsInput = keyboard == GrabSuccess && pointer == GrabSuccess;
+}
+
+void QtSaverPlatform::KeepLock() {
+    Display* display = QtX11Display();
+    if (!display || m_closed)
+        return;
+    // Another client may unmap our window, which also ends our grab: map it again.
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, m_window, &attributes) &&
+        attributes.map_state != IsViewable) {
+        XMapRaised(display, m_window);
+        m_holdsInput = false;
     }
+    if (!m_holdsInput)
+        TryGrab();
+}
+
+void QtSaverPlatform::RaiseOurs() {
+    Display* display = QtX11Display();
+    if (!display || !m_window || m_closed)
+        return;
+    XRaiseWindow(display, m_window);
+    if (m_grabWindow != m_window)
+        XRaiseWindow(display, m_grabWindow);  // the prompt stays over the saver
+    XFlush(display);
+}
+
+bool QtSaverPlatform::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+    if (type != "xcb_generic_event_t" || !m_window)
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    Window window = 0;
+    switch (event->response_type & 0x7f) {
+        case XCB_MAP_NOTIFY:
+            window = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+            break;
+        case XCB_CONFIGURE_NOTIFY:
+            window = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
+            break;
+        case XCB_UNMAP_NOTIFY:
+            if (reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window == m_window)
+                KeepLock();
+            return false;
+        default:
+            return false;
+    }
+    // Any other top-level window that shows or moves goes under ours again.
+    if (window != m_window && window != m_grabWindow)
+        RaiseOurs();
     return false;
 }
 
 bool QtSaverPlatform::SetScreenSaverRunning(bool running) {
+    // X has no such flag; the grab does not follow it (see MoveWindow).
     const bool previous = m_running;
-    Display* display = QtX11Display();
-    if (running && !m_running) {
-        if (!Grab(static_cast<unsigned long>(Handle()))) {
-            LogLine("could not take the keyboard and pointer");
-        }
-    } else if (!running && m_running && display) {
-        XUngrabKeyboard(display, CurrentTime);
-        XUngrabPointer(display, CurrentTime);
-        XFlush(display);
-    }
     m_running = running;
     return previous;
 }
 
 void QtSaverPlatform::GrabFor(WindowHandle window) {
-    if (m_running)
-        Grab(static_cast<unsigned long>(window ? window : Handle()));
+    m_grabWindow = window ? static_cast<Window>(window) : m_window;
+    TryGrab();
+    RaiseOurs();
 }
 
 void QtSaverPlatform::SetTimer(int milliseconds) {
@@ -214,12 +276,28 @@ void QtSaverPlatform::PostClose() {
 }
 
 void QtSaverPlatform::DestroyWindow() {
+    Close(0);
+}
+
+void QtSaverPlatform::DestroyWindowNotLocked() {
+    LogLine("another program kept the keyboard and pointer: the screen could not be locked");
+    Close(1);
+}
+
+void QtSaverPlatform::Close(int exitCode) {
     m_timer.stop();
-    if (m_running)
-        SetScreenSaverRunning(false);
+    m_lockTimer.stop();
+    m_closed = true;
+    m_exitCode = exitCode;
+    if (Display* display = QtX11Display(); display && m_holdsInput) {
+        XUngrabKeyboard(display, CurrentTime);
+        XUngrabPointer(display, CurrentTime);
+        XFlush(display);
+    }
+    m_holdsInput = false;
     if (m_widget)
         m_widget->hide();
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(exitCode);
 }
 
 }  // namespace zelm

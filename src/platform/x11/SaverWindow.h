@@ -1,7 +1,9 @@
-// The full-screen saver's window on X11: a frameless, override-redirect, topmost black Qt
-// window that holds the keyboard and pointer grab while the saver runs.
+// The full-screen saver's window on X11: a frameless, override-redirect black Qt window that
+// holds the keyboard and pointer from its first map to its close and stays above every other
+// window.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -12,7 +14,7 @@ namespace zelm {
 
 class SaverWidget;
 
-class QtSaverPlatform : public ISaverPlatform {
+class QtSaverPlatform : public ISaverPlatform, private QAbstractNativeEventFilter {
   public:
     QtSaverPlatform();
     ~QtSaverPlatform() override;
@@ -21,6 +23,7 @@ class QtSaverPlatform : public ISaverPlatform {
     Rect DesktopClipBox() override;
     int ScreenWidth() override;
     int ScreenHeight() override;
+    Point ScreenOrigin() override;
     void MoveWindow(int left, int top, int width, int height) override;
     void ShowCursor(bool show) override;
     Point GetCursorPos() override;
@@ -29,18 +32,35 @@ class QtSaverPlatform : public ISaverPlatform {
     void SetTimer(int milliseconds) override;
     void PostClose() override;
     void DestroyWindow() override;
+    bool HoldsInput() override { return m_holdsInput; }
+    void DestroyWindowNotLocked() override;
 
-    // Moves the grab to another window of ours (the password prompt) and back (0).
+    // Moves the grab to another window of ours (the password prompt) and back (0); the
+    // prompt is kept above the saver meanwhile.
     void GrabFor(WindowHandle window);
+    // True once the window was closed; the event loop ends (or, before it ran, must not start)
+    // with this status.
+    bool Closed() const { return m_closed; }
+    int ExitCode() const { return m_exitCode; }
 
   private:
-    bool Grab(unsigned long window);
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+    void TryGrab();
+    void KeepLock();
+    void RaiseOurs();
+    void Close(int exitCode);
 
     CSaverWnd* m_saver = nullptr;
     std::unique_ptr<SaverWidget> m_widget;
     QTimer m_timer;
+    QTimer m_lockTimer;  // retries the grab and re-maps the window while the saver lives
+    unsigned long m_window = 0;
+    unsigned long m_grabWindow = 0;  // the saver, or the prompt while it is open
     int m_cursorCount = 0;
     bool m_running = false;
+    bool m_holdsInput = false;
+    bool m_closed = false;
+    int m_exitCode = 0;
 };
 
 }  // namespace zelm

@@ -1,0 +1,125 @@
+// The real `zelm /s` and `zelm /p` under an X server: the server, the settings file, the PAM
+// service, the process and the input a test drives them with.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "Media.h"
+#include "Screen.h"
+#include "TestSupport.h"
+
+namespace zelm {
+
+using test::WaitUntil;
+
+class SaverE2E : public ::testing::Test {
+  protected:
+    void StartServer(std::vector<std::string> args = {"-screen", "0", "640x480x24"}) {
+        server = std::make_unique<test::XvfbServer>(std::move(args));
+        ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start";
+        setenv("DISPLAY", server->Display().c_str(), 1);
+        screen = std::make_unique<test::TestScreen>();
+        ASSERT_TRUE(screen->Ok());
+    }
+    // Writes the settings file: the list, then any other values as name=dword.
+    void Settings(const std::vector<std::string>& files, const std::map<std::string, int>& values) {
+        mkdir((home / "config").c_str(), 0700);
+        mkdir((home / "config/RQZ").c_str(), 0700);
+        std::ostringstream text;
+        text << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n";
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            text << "\"FileName" << i << "\"=\"" << files[i] << "\"\n";
+        }
+        text << "\"FileName" << files.size() << "\"=\"\"\n";
+        text << "\"NumFiles\"=dword:" << std::hex << files.size() << "\n";
+        for (const auto& [name, v] : values) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(v));
+            text << "\"" << name << "\"=dword:" << buf << "\n";
+        }
+        test::WriteFile(home / "config/RQZ/user.reg", text.str());
+    }
+    std::map<std::string, std::string> Env() {
+        mkdir((home / "run").c_str(), 0700);
+        mkdir((home / "pam").c_str(), 0700);
+        return {{"DISPLAY", std::getenv("DISPLAY")},
+                {"HOME", home.Path()},
+                {"XDG_CONFIG_HOME", home / "config"},
+                {"XDG_RUNTIME_DIR", home / "run"},
+                // No PAM service for zelm unless a test puts one there.
+                {"PAM_WRAPPER", "1"},
+                {"PAM_WRAPPER_SERVICE_DIR", home / "pam"}};
+    }
+    void Start(const std::vector<std::string>& args,
+               std::map<std::string, std::string> extra = {}) {
+        auto env = Env();
+        for (auto& [k, v] : extra)
+            env[k] = v;
+        std::vector<std::string> argv = {ZELM_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        zelm = std::make_unique<test::BackgroundProcess>(argv, env);
+    }
+    test::ProcessResult Xdotool(const std::vector<std::string>& args) {
+        return test::Xdotool(args, Env());
+    }
+    std::pair<int, int> Pointer() {
+        auto out = Xdotool({"getmouselocation", "--shell"}).out;
+        int x = -1, y = -1;
+        std::sscanf(out.c_str(), "X=%d\nY=%d", &x, &y);
+        return {x, y};
+    }
+    bool Red(int x, int y) { return screen->PixelAt(x, y).IsRed(); }
+    // The saver is up once its picture shows and the pointer is parked in the corner.
+    void WaitForSaver(int x, int y) {
+        ASSERT_TRUE(WaitUntil([&] { return Red(x, y); }, 15000)) << screen->PixelAt(x, y).Text();
+        ASSERT_TRUE(WaitUntil([&] { return Pointer() == std::pair{639, 479}; }, 5000));
+        // The first tick comes 50 ms after the start; input counts from then on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+
+    // A PAM service for zelm that knows one password for the user running the test.
+    void ConfigurePam(const std::string& password) {
+        const passwd* account = getpwuid(getuid());
+        ASSERT_NE(account, nullptr);
+        test::WriteFile(home / "passdb",
+                        std::string(account->pw_name) + ":" + password + ":zelm\n");
+        mkdir((home / "pam").c_str(), 0700);
+        test::WriteFile(home / "pam/zelm",
+                        "auth required " PAM_MATRIX_MODULE " passdb=" + (home / "passdb") + "\n");
+    }
+    std::map<std::string, std::string> WithPam() { return {{"LD_PRELOAD", PAM_WRAPPER_LIBRARY}}; }
+    // Keys until the password prompt shows (a key before the saver's first tick is ignored),
+    // then the password typed into its emptied field.
+    void TypePassword(const std::string& password) {
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                Xdotool({"key", "space"});
+                return PromptShown();
+            },
+            15000));
+        Xdotool({"key", "ctrl+a", "BackSpace"});
+        Xdotool({"type", "--delay", "20", password});
+        Xdotool({"key", "Return"});
+    }
+    bool PromptShown() {
+        return Xdotool({"search", "--onlyvisible", "--name", "^Zelm$"}).exitCode == 0;
+    }
+
+    std::unique_ptr<test::XvfbServer> server;
+    std::unique_ptr<test::TwoMonitorServer> twoMonitors;
+    std::unique_ptr<test::TestScreen> screen;
+    std::unique_ptr<test::BackgroundProcess> zelm;
+    test::TempDir home;
+};
+
+}  // namespace zelm
