@@ -23,6 +23,16 @@ class LockE2E : public SaverE2E {
         close(fd);
     }
     std::string Errors() { return test::ReadFile(home / "stderr"); }
+    // The prompt's height in pixels, or -1 when it is not shown.
+    int PromptHeight() {
+        const auto out =
+            Xdotool({"search", "--onlyvisible", "--name", "^Zelm", "getwindowgeometry"}).out;
+        const auto at = out.find("Geometry: ");
+        int width = 0, height = -1;
+        if (at != std::string::npos)
+            std::sscanf(out.c_str() + at, "Geometry: %dx%d", &width, &height);
+        return height;
+    }
 };
 
 TEST_F(LockE2E, AFirstFileThatCannotPlayKeepsTheLock) {
@@ -62,7 +72,7 @@ TEST_F(LockE2E, AGrabHeldByAnotherClientAtTheStartIsTakenOnceFree) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     menu.ReleaseGrab();
     EXPECT_TRUE(WaitUntil([&] { return Locked(); }, 5000));
-    kill(zelm->Pid(), SIGTERM);
+    zelm->Signal(SIGTERM);
     EXPECT_EQ(zelm->Wait(10), 0);
 }
 
@@ -111,8 +121,108 @@ TEST_F(LockE2E, ThePrimaryMonitorIsCoveredWhereverItLies) {
     EXPECT_TRUE(Red(642, 2));
     const test::Rgb left = screen->PixelAt(320, 240);
     EXPECT_TRUE(left.r > 200 && left.g > 200 && left.b > 200) << left.Text();
-    kill(zelm->Pid(), SIGTERM);
+    zelm->Signal(SIGTERM);
     EXPECT_EQ(zelm->Wait(10), 0);
+}
+
+TEST_F(LockE2E, TheServiceAsksShownAndHiddenQuestionsAndItsMessagesAreShown) {
+    StartServer();
+    ConfigurePamLines(std::string("auth required ") + PAM_CONVERSATION_MODULE +
+                      " items token=1234 password=sesame info=" + (home / "info") +
+                      "\naccount required " + PAM_CONVERSATION_MODULE + "\n");
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    Start({"/s"}, WithPam());
+    WaitForSaver(320, 240);
+    OpenPrompt();
+    const int plain = PromptHeight();
+    Answer("9999");  // the token, shown as typed: wrong
+    ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, 10000));
+    EXPECT_TRUE(Locked());
+
+    // The next prompt says why the last one failed, and what the service says first.
+    test::WriteFile(home / "info", "Your token is on its way.");
+    OpenPrompt();
+    EXPECT_GT(PromptHeight(), plain);
+    Answer("1234");
+    // The second question: the prompt waits for the user again.
+    ASSERT_TRUE(WaitUntil([&] { return PromptShown(); }, 10000));
+    Answer("sesame");
+    EXPECT_EQ(zelm->Wait(10), 0);
+}
+
+TEST_F(LockE2E, AnAccountTheServiceRefusesStaysLocked) {
+    StartServer();
+    ConfigurePamLines(std::string("auth required ") + PAM_CONVERSATION_MODULE +
+                      " password=sesame\naccount required " + PAM_CONVERSATION_MODULE +
+                      " expired\n");
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    Start({"/s"}, WithPam());
+    WaitForSaver(320, 240);
+    TypePassword("sesame");
+    ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, 10000));
+    EXPECT_TRUE(zelm->Alive(300));
+    EXPECT_TRUE(Locked());
+    zelm->Signal(SIGTERM);
+    EXPECT_EQ(zelm->Wait(10), 0);
+}
+
+TEST_F(LockE2E, AHungServiceLeavesThePictureMoving) {
+    StartServer();
+    ConfigurePamLines(std::string("auth required ") + PAM_CONVERSATION_MODULE +
+                      " password=sesame hold=" + (home / "go") + "\naccount required " +
+                      PAM_CONVERSATION_MODULE + "\n");
+    Settings({test::ColourClip("red", 64, 48, 10)}, {{"PasswordDelay", 0}, {"VideoSize", 2}});
+    Start({"/s"}, WithPam());
+    ASSERT_TRUE(WaitUntil([&] { return Pointer() == std::pair{639, 479}; }, 15000));
+    TypePassword("sesame");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return Xdotool({"search", "--onlyvisible", "--name", "checking"}).exitCode == 0;
+        },
+        10000));
+    const auto before = RedCorner(*screen);
+    EXPECT_TRUE(WaitUntil([&] { return RedCorner(*screen) != before; }, 5000));
+    EXPECT_TRUE(Locked());
+    test::WriteFile(home / "go", "");
+    EXPECT_EQ(zelm->Wait(10), 0);
+}
+
+TEST_F(LockE2E, AServiceFileThatCannotBeReadRefusesEveryPassword) {
+    StartServer();
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    // The saver runs as a user who cannot read the file (root reads every file).
+    const bool asNobody = getuid() == 0;
+    const std::string user = asNobody ? "nobody" : getpwuid(getuid())->pw_name;
+    test::WriteFile(home / "passdb", user + ":sesame:zelm\n");
+    const std::string module = PAM_MATRIX_MODULE " passdb=" + (home / "passdb") + "\n";
+    ConfigurePamLines("auth required " + module + "account required " + module);
+    // Without pam_wrapper loaded: it gives up on a folder holding a file it cannot copy. The
+    // saver still looks for its service in that folder; it must not call PAM at all.
+    auto env = Env();
+    std::vector<std::string> argv = {ZELM_BINARY, "/s"};
+    if (asNobody) {
+        const passwd* nobody = getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        ASSERT_EQ(
+            test::RunQuietly({"chown", "-R",
+                              std::to_string(nobody->pw_uid) + ":" + std::to_string(nobody->pw_gid),
+                              home.Path()}),
+            0);
+        argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+                                   "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"});
+    }
+    ASSERT_EQ(chmod((home / "pam/zelm").c_str(), 0), 0);
+    const int errors = open((home / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    zelm = std::make_unique<test::BackgroundProcess>(argv, env, -1, errors);
+    close(errors);
+    WaitForSaver(320, 240);
+    TypePassword("sesame");
+    ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, 10000));
+    EXPECT_TRUE(zelm->Alive(300));
+    EXPECT_TRUE(Locked());
+    zelm->Signal(SIGTERM);
+    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_NE(Errors().find("cannot be read"), std::string::npos) << Errors();
 }
 
 }  // namespace

@@ -33,17 +33,6 @@ TEST_F(SaverE2E, FixedSizeKeepsTheAspectAndIsCentred) {
     EXPECT_TRUE(screen->PixelAt(483, 240).IsBlack());
 }
 
-// The top-left corner of the red picture, found on a coarse grid.
-std::pair<int, int> RedCorner(test::TestScreen& screen) {
-    for (int y = 0; y < 480; y += 4) {
-        for (int x = 0; x < 640; x += 4) {
-            if (screen.PixelAt(x, y).IsRed())
-                return {x, y};
-        }
-    }
-    return {-1, -1};
-}
-
 TEST_F(SaverE2E, PingPongMoves) {
     StartServer();
     Settings({test::ColourClip("red", 64, 48, 10)}, {{"VideoSize", 2}});
@@ -51,7 +40,7 @@ TEST_F(SaverE2E, PingPongMoves) {
     ASSERT_TRUE(WaitUntil([&] { return RedCorner(*screen).first >= 0; }, 15000));
     const auto first = RedCorner(*screen);
     EXPECT_TRUE(WaitUntil([&] { return RedCorner(*screen) != first; }, 5000));
-    kill(zelm->Pid(), SIGTERM);
+    zelm->Signal(SIGTERM);
     EXPECT_EQ(zelm->Wait(10), 0);
 }
 
@@ -97,7 +86,7 @@ TEST_F(SaverE2E, MultiMonitorsCoversBothMonitorsOrThePrimaryOnly) {
         const test::Rgb right = screen->PixelAt(1000, 240);
         EXPECT_EQ(right.IsBlack(), spanning == 1) << right.Text();
         EXPECT_EQ(right.r > 200 && right.g > 200 && right.b > 200, spanning == 0) << right.Text();
-        kill(zelm->Pid(), SIGTERM);
+        zelm->Signal(SIGTERM);
         EXPECT_EQ(zelm->Wait(10), 0);
         ASSERT_TRUE(WaitUntil([&] { return !Red(320, 240); }, 5000));
     }
@@ -133,7 +122,7 @@ TEST_F(SaverE2E, PreviewFillsItsParentAndEndsWithIt) {
     const auto second = screen->CreateWindow(100, 100, 152, 112);
     Start({"/p", std::to_string(second)});
     ASSERT_TRUE(WaitUntil([&] { return Red(176, 156); }, 15000));
-    kill(zelm->Pid(), SIGTERM);
+    zelm->Signal(SIGTERM);
     EXPECT_EQ(zelm->Wait(10), 0);
 
     Start({"/p", "12345"});  // names no window

@@ -94,21 +94,33 @@ class SaverE2E : public ::testing::Test {
         test::WriteFile(home / "passdb",
                         std::string(account->pw_name) + ":" + password + ":zelm\n");
         mkdir((home / "pam").c_str(), 0700);
+        const std::string module = PAM_MATRIX_MODULE " passdb=" + (home / "passdb") + "\n";
         test::WriteFile(home / "pam/zelm",
-                        "auth required " PAM_MATRIX_MODULE " passdb=" + (home / "passdb") + "\n");
+                        "auth required " + module + "account required " + module);
+    }
+    // A PAM service for zelm with the given lines.
+    void ConfigurePamLines(const std::string& lines) {
+        mkdir((home / "pam").c_str(), 0700);
+        test::WriteFile(home / "pam/zelm", lines);
     }
     std::map<std::string, std::string> WithPam() { return {{"LD_PRELOAD", PAM_WRAPPER_LIBRARY}}; }
     // Keys until the password prompt shows (a key before the saver's first tick is ignored),
     // then the password typed into its emptied field.
     void TypePassword(const std::string& password) {
+        OpenPrompt();
+        Answer(password);
+    }
+    void OpenPrompt() {
         ASSERT_TRUE(WaitUntil(
             [&] {
                 Xdotool({"key", "space"});
                 return PromptShown();
             },
             15000));
+    }
+    void Answer(const std::string& text) {
         Xdotool({"key", "ctrl+a", "BackSpace"});
-        Xdotool({"type", "--delay", "20", password});
+        Xdotool({"type", "--delay", "20", text});
         Xdotool({"key", "Return"});
     }
     bool PromptShown() {
@@ -121,5 +133,16 @@ class SaverE2E : public ::testing::Test {
     std::unique_ptr<test::BackgroundProcess> zelm;
     test::TempDir home;
 };
+
+// The top-left corner of the red picture, found on a coarse grid of a 640 x 480 screen.
+inline std::pair<int, int> RedCorner(test::TestScreen& screen) {
+    for (int y = 0; y < 480; y += 4) {
+        for (int x = 0; x < 640; x += 4) {
+            if (screen.PixelAt(x, y).IsRed())
+                return {x, y};
+        }
+    }
+    return {-1, -1};
+}
 
 }  // namespace zelm

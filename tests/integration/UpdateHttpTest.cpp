@@ -181,7 +181,7 @@ class SquidProxy {
     }
     ~SquidProxy() {
         if (m_server) {
-            kill(m_server->Pid(), SIGTERM);
+            m_server->Signal(SIGTERM);
             m_server->Wait(10);
         }
     }

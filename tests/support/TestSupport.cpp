@@ -146,6 +146,11 @@ int BackgroundProcess::Terminate() {
     return WaitForEnd();
 }
 
+void BackgroundProcess::Signal(int signal) {
+    if (m_pid > 0)
+        kill(m_pid, signal);
+}
+
 bool BackgroundProcess::Alive(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     return !Reap(false);

@@ -66,8 +66,11 @@ class BackgroundProcess {
     int WaitForEnd();
     // Sends SIGTERM and waits for the end; the exit status, -1 for a signal.
     int Terminate();
+    // Sends the signal while the process runs; nothing once it has ended and been waited for.
+    void Signal(int signal);
     // True when the process is still running after the given time.
     bool Alive(int milliseconds);
+    // -1 once the process has ended and been waited for: never a target for kill().
     int Pid() const { return m_pid; }
     // Zero until the process has ended and been waited for.
     const ProcessUsage& Usage() const { return m_usage; }

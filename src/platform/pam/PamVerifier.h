@@ -11,13 +11,11 @@ inline constexpr char kPamService[] = "zelm";
 
 class PamVerifier : public IPasswordCheck {
   public:
-    // The service's file is there and readable.
+    // The service's file is there, readable or not: a file that cannot be read refuses every
+    // password rather than leaving the screen without one.
     bool IsConfigured() override;
-    bool Check(const std::string& password) override;
+    bool Check(IPasswordConversation& user) override;
 };
-
-// True when PAM accepts the password for the user; every PAM error counts as a refusal.
-bool PamAuthenticate(const std::string& user, const std::string& password);
 
 // The folder that holds the PAM service files in effect.
 std::string PamServiceFolder();

@@ -1,8 +1,10 @@
-// The saver's password prompt on Qt: a masked field over the saver; what is typed goes to the
-// system's password check and is wiped.
+// The saver's password prompt on Qt: a dialog over the saver that holds the password service's
+// conversation with the user. The service runs on a thread of its own, so that a slow or hung
+// module leaves the saver (its ticks, its playback) running; what is typed is wiped after use.
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "saver/PasswordCheck.h"
 #include "saver/SaverWnd.h"
@@ -20,6 +22,7 @@ class QtPasswordPrompt : public IScreenSaverPassword {
   private:
     IPasswordCheck& m_check;
     std::function<void(WindowHandle)> m_moveGrab;
+    std::string m_lastRefusal;  // shown when the prompt opens next
 };
 
 }  // namespace zelm

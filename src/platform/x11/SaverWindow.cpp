@@ -160,8 +160,6 @@ void QtSaverPlatform::MoveWindow(int left, int top, int width, int height) {
     // From the first map to the close the window holds the keyboard and pointer, whatever
     // playback does; until it has them it tries again at every tick.
     TryGrab();
-    if (!m_holdsInput)
-        LogLine("another program holds the keyboard or pointer; trying again");
     m_lockTimer.start(kSaverTickMs);
 }
 
@@ -214,8 +212,12 @@ void QtSaverPlatform::KeepLock() {
         XMapRaised(display, m_window);
         m_holdsInput = false;
     }
-    if (!m_holdsInput)
-        TryGrab();
+    if (m_holdsInput)
+        return;
+    TryGrab();
+    // A grab refused for a moment (a menu closing, a client going) is no news.
+    if (!m_holdsInput && ++m_refusedGrabs == kTicksPerSecond)
+        LogLine("another program holds the keyboard or pointer; trying again");
 }
 
 void QtSaverPlatform::RaiseOurs() {

@@ -59,6 +59,7 @@ class QtSaverPlatform : public ISaverPlatform, private QAbstractNativeEventFilte
     int m_cursorCount = 0;
     bool m_running = false;
     bool m_holdsInput = false;
+    int m_refusedGrabs = 0;
     bool m_closed = false;
     int m_exitCode = 0;
 };
