@@ -129,5 +129,31 @@ TEST_F(SaverE2E, PreviewFillsItsParentAndEndsWithIt) {
     EXPECT_EQ(zelm->Wait(10), 0);
 }
 
+TEST_F(SaverE2E, PreviewShowsItsParentUntilTheFirstFrame) {
+    StartServer();
+    Settings({test::ColourClip("red", 160, 120, 10)}, {});
+    const auto parent = screen->CreateWindow(100, 100, 152, 112, 0x0000ff);
+    Start({"/p", std::to_string(parent)});
+    // Until the picture comes, the preview shows the parent's blue (or the player's black
+    // window once playback starts), never a colour of its own.
+    int looks = 0;
+    std::string wrong;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const test::Rgb seen = screen->PixelAt(176, 156);
+            if (seen.IsRed())
+                return true;
+            if (!seen.IsBlue() && !seen.IsBlack())
+                wrong = seen.Text();
+            ++looks;
+            return false;
+        },
+        15000, 5));
+    EXPECT_GT(looks, 0);
+    EXPECT_EQ(wrong, "");
+    zelm->Signal(SIGTERM);
+    EXPECT_EQ(zelm->Wait(10), 0);
+}
+
 }  // namespace
 }  // namespace zelm

@@ -2,8 +2,7 @@
 
 #include <unistd.h>
 
-#include <QApplication>
-#include <QWindow>
+#include <QCoreApplication>
 #include <cstdio>
 
 #include "platform/x11/X11Application.h"
@@ -41,16 +40,19 @@ bool QtPreviewPlatform::CreateChildWindow(WindowHandle parent, const Rect& rect,
                                           CPreviewWnd& window) {
     if (rect.right <= 0 || rect.bottom <= 0 || !EnsureX11Application())
         return false;
-    m_preview = &window;
-    QWindow* foreign = QWindow::fromWinId(static_cast<WId>(parent));
-    if (!foreign)
+    if (!m_watch && !(m_watch = XOpenDisplay(nullptr)))
         return false;
-    m_widget = std::make_unique<QWidget>();
-    m_widget->setAttribute(Qt::WA_NativeWindow);
-    m_widget->winId();
-    m_widget->windowHandle()->setParent(foreign);
-    m_widget->setGeometry(rect.left, rect.top, rect.right, rect.bottom);
-    m_widget->show();
+    m_preview = &window;
+    IgnoreXErrors();  // the parent may go at any time
+    // No background: the server leaves what the parent drew where the window lies.
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None;
+    m_window = XCreateWindow(m_watch, static_cast<Window>(parent), rect.left, rect.top,
+                             static_cast<unsigned>(rect.right - rect.left),
+                             static_cast<unsigned>(rect.bottom - rect.top), 0, CopyFromParent,
+                             InputOutput, CopyFromParent, CWBackPixmap, &attributes);
+    XMapWindow(m_watch, m_window);
+    XSync(m_watch, False);
     WatchParent(parent);
     return true;
 }
@@ -75,7 +77,7 @@ void QtPreviewPlatform::WatchParent(WindowHandle parent) {
 }
 
 WindowHandle QtPreviewPlatform::Handle() {
-    return m_widget ? static_cast<WindowHandle>(m_widget->winId()) : 0;
+    return static_cast<WindowHandle>(m_window);
 }
 
 void QtPreviewPlatform::SetTimer(int milliseconds) {
@@ -83,8 +85,11 @@ void QtPreviewPlatform::SetTimer(int milliseconds) {
 }
 
 void QtPreviewPlatform::DestroyWindow() {
-    if (m_widget)
-        m_widget->hide();
+    if (m_window) {
+        IgnoreXErrors();  // the parent may be gone already
+        XUnmapWindow(m_watch, m_window);
+        XFlush(m_watch);
+    }
 }
 
 void QtPreviewPlatform::ExitProcess(int exitCode) {

@@ -1,10 +1,10 @@
-// The preview's window on X11: a Qt child window inside another program's window, ended when
-// that window is destroyed.
+// The preview's window on X11: a plain X child window inside another program's window, ended
+// when that window is destroyed. It paints nothing itself: until a picture plays, what the
+// parent shows stays in view.
 #pragma once
 
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QWidget>
 #include <memory>
 
 #include "saver/PreviewWnd.h"
@@ -31,7 +31,7 @@ class QtPreviewPlatform : public IPreviewPlatform {
     void WatchParent(WindowHandle parent);
 
     CPreviewWnd* m_preview = nullptr;
-    std::unique_ptr<QWidget> m_widget;
+    unsigned long m_window = 0;  // made on m_watch: it goes with that connection
     QTimer m_timer;
     _XDisplay* m_watch = nullptr;  // our own connection, to hear of the parent's end
     std::unique_ptr<QSocketNotifier> m_watchNotifier;
