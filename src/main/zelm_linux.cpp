@@ -1,6 +1,9 @@
 // zelm on Linux/X11: the one place where the platform's services are made and handed in.
 // Start-up picks the mode; each mode's windows and services are made here when it asks.
+#include <unistd.h>
+
 #include <QApplication>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,10 +11,10 @@
 
 #include "app/ZelmApp.h"
 #include "main/BuildInfo.h"
-#include "platform/mpv/MpvMedia.h"
 #include "platform/net/CurlHttp.h"
 #include "platform/net/SodiumProtection.h"
 #include "platform/pam/PamVerifier.h"
+#include "platform/player/RemoteMedia.h"
 #include "platform/posix/Folders.h"
 #include "platform/posix/InstanceGuard.h"
 #include "platform/posix/Libraries.h"
@@ -19,6 +22,7 @@
 #include "platform/posix/PasswordChange.h"
 #include "platform/posix/RegFileStore.h"
 #include "platform/posix/TerminationSignals.h"
+#include "platform/qt/AnswerWait.h"
 #include "platform/qt/ConfigDialog.h"
 #include "platform/qt/PasswordPrompt.h"
 #include "platform/qt/ProxyDialog.h"
@@ -37,7 +41,27 @@
 namespace zelm {
 namespace {
 
-// Calls onSignal on the UI thread when SIGTERM or SIGINT arrives.
+// The player program: beside this program (a build, a plain install), else where the package
+// puts it.
+std::string PlayerProgram() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const auto beside = self.parent_path() / "zelm-player";
+        if (access(beside.c_str(), X_OK) == 0)
+            return beside;
+    }
+    return std::string(build::kPlayerFolder) + "/zelm-player";
+}
+
+// The player in a process of its own, started at once so that its start overlaps ours.
+struct PlayerProcess {
+    PlayerProcess() { media.StartPlayer(); }
+    QtAnswerWait wait;
+    RemoteMediaService media{RemotePlayerSettings{PlayerProgram()}, wait};
+};
+
+// Calls onSignal on the UI thread when SIGTERM, SIGINT or SIGHUP arrives.
 void OnTerminationSignal(std::function<void()> onSignal) {
     const int fd = TerminationSignalFd();
     WatchReadable(fd, [fd, onSignal = std::move(onSignal)] {
@@ -46,22 +70,24 @@ void OnTerminationSignal(std::function<void()> onSignal) {
     });
 }
 
-// The saver's window, its password prompt and its player.
+// The saver's window, its password prompt and its player. This process is the lock: the
+// player, which parses whatever files the list names, runs apart.
 struct SaverMode {
     explicit SaverMode(CProfile& profile, IRandom& random)
         : prompt(pam, [this](WindowHandle w) { platform.GrabFor(w); }),
-          saver(platform, prompt, media, profile, random) {}
+          saver(platform, prompt, player.media, profile, random) {}
+    PlayerProcess player;
     QtSaverPlatform platform;
     PamVerifier pam;
     QtPasswordPrompt prompt;
-    MpvMediaService media{MpvSettings{}, QtUiPoster()};
     CSaverWnd saver;
 };
 
 struct PreviewMode {
-    PreviewMode(CProfile& profile, IRandom& random) : preview(platform, media, profile, random) {}
+    PreviewMode(CProfile& profile, IRandom& random)
+        : preview(platform, player.media, profile, random) {}
+    PlayerProcess player;
     QtPreviewPlatform platform;
-    MpvMediaService media{MpvSettings{}, QtUiPoster()};
     CPreviewWnd preview;
 };
 

@@ -1,6 +1,7 @@
 // `zelm /s` as a screen lock, tried as an attacker would: a second client checks the grab,
 // a window behind the saver records the keys that reach it.
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "SaverFixture.h"
 
@@ -23,6 +24,13 @@ class LockE2E : public SaverE2E {
         close(fd);
     }
     std::string Errors() { return test::ReadFile(home / "stderr"); }
+    // The player process zelm started, or -1.
+    int PlayerPid() {
+        const auto out =
+            test::RunProcess({"pgrep", "-P", std::to_string(zelm->Pid()), "-x", "zelm-player"}, {})
+                .out;
+        return out.empty() ? -1 : std::atoi(out.c_str());
+    }
     // The prompt's height in pixels, or -1 when it is not shown.
     int PromptHeight() {
         const auto out =
@@ -223,6 +231,84 @@ TEST_F(LockE2E, AServiceFileThatCannotBeReadRefusesEveryPassword) {
     zelm->Signal(SIGTERM);
     EXPECT_EQ(zelm->Wait(10), 0);
     EXPECT_NE(Errors().find("cannot be read"), std::string::npos) << Errors();
+}
+
+TEST_F(LockE2E, APlayerThatCrashesLeavesTheLockAndTheNextFileStartsAnother) {
+    StartServer();
+    ConfigurePam("sesame");
+    test::KeyRecorder behind(0, 0, 640, 480);
+    ASSERT_TRUE(behind.Ok());
+    const std::string red = test::ColourClip("red", 160, 120, 10);
+    const std::string blue = test::ColourClip("blue", 160, 120, 10);
+
+    // One file: the saver stays black and locked.
+    Settings({red}, {{"PasswordDelay", 0}});
+    Start({"/s"}, WithPam());
+    WaitForSaver(320, 240);
+    ASSERT_GT(PlayerPid(), 0);
+    kill(PlayerPid(), SIGSEGV);
+    ASSERT_TRUE(WaitUntil([&] { return screen->PixelAt(320, 240).IsBlack(); }, 10000));
+    EXPECT_TRUE(Locked());
+    TypePassword("wrong");
+    EXPECT_TRUE(zelm->Alive(300));
+    EXPECT_TRUE(Locked());
+    zelm->Signal(SIGTERM);
+    EXPECT_EQ(zelm->Wait(10), 0);
+
+    // Two files: each crash moves on to the next file in a new player.
+    behind.Focus();
+    Settings({red, blue}, {{"PasswordDelay", 0}});
+    Start({"/s"}, WithPam());
+    WaitForSaver(320, 240);
+    const std::pair<int, bool> crashes[] = {{SIGSEGV, false}, {SIGABRT, true}, {SIGBUS, false}};
+    for (const auto& [signal, nextIsRed] : crashes) {
+        SCOPED_TRACE(signal);
+        const int player = PlayerPid();
+        ASSERT_GT(player, 0);
+        kill(player, signal);
+        EXPECT_TRUE(WaitUntil(
+            [&, nextIsRed = nextIsRed] {
+                const test::Rgb seen = screen->PixelAt(320, 240);
+                return nextIsRed ? seen.IsRed() : seen.IsBlue();
+            },
+            15000));
+        EXPECT_TRUE(Locked());
+        EXPECT_NE(PlayerPid(), player);
+    }
+    TypePassword("wrong");
+    EXPECT_TRUE(zelm->Alive(300));
+    TypePassword("sesame");
+    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(behind.Keys(), 0);
+}
+
+TEST_F(LockE2E, InputAndSignalsAreHandledWhileAFileHangsInItsLoad) {
+    StartServer();
+    ConfigurePam("sesame");
+    // A pipe nobody writes to: opening it blocks the player for as long as the test runs.
+    const std::string fifo = home / "stalled.mp4";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string red = test::ColourClip("red", 160, 120, 1);
+    auto stalled = [&] {
+        Settings({red, fifo}, {{"PasswordDelay", 0}});
+        Start({"/s"}, WithPam());
+        WaitForSaver(320, 240);
+        // The red file ends; the next one does not come.
+        ASSERT_TRUE(WaitUntil([&] { return screen->PixelAt(320, 240).IsBlack(); }, 15000));
+    };
+
+    stalled();
+    TypePassword("sesame");
+    EXPECT_EQ(zelm->Wait(10), 0);
+
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        Xdotool({"mousemove", "100", "120"});
+        stalled();
+        zelm->Signal(signal);
+        EXPECT_EQ(zelm->Wait(10), 0);
+        EXPECT_EQ(Pointer(), (std::pair{100, 120}));
+    }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ int TerminationSignalFd() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
     return g_signalPipe[0];
 }
 

@@ -1,5 +1,6 @@
-// SIGTERM and SIGINT turned into something an event loop can wait for: a pipe
-// that becomes readable when one arrives. The handler only writes a byte.
+// SIGTERM, SIGINT and SIGHUP (the session or terminal gone) turned into something an event
+// loop can wait for: a pipe that becomes readable when one arrives. The handler only writes a
+// byte.
 #pragma once
 
 namespace zelm {

@@ -1,0 +1,32 @@
+// zelm-player: the process that plays the saver's and the preview's files. zelm starts it with
+// its socket on descriptor 3 and ends it; it plays with libmpv into zelm's windows and answers
+// zelm's requests until zelm closes the socket.
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "platform/mpv/MpvMedia.h"
+#include "platform/player/PlayerServer.h"
+
+namespace {
+
+constexpr int kSocketFd = 3;
+
+bool IsSocket(int fd) {
+    struct stat status {};
+    return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+}  // namespace
+
+int main(int argc, char**) {
+    using namespace zelm;
+    if (argc != 1 || !IsSocket(kSocketFd)) {
+        std::fprintf(stderr, "zelm-player: this program is started by zelm\n");
+        return 2;
+    }
+    PostedWork posted;
+    MpvMediaService media(MpvSettings{}, posted.Poster());
+    return ServePlayer(kSocketFd, media, posted);
+}

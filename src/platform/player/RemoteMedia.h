@@ -1,0 +1,80 @@
+// The media graph played in a process of its own. The saver's window, its grab and its
+// password check stay in this process; a decoder that crashes or hangs on a file takes only the
+// player with it. The player draws into our window; when it dies, its video window goes with
+// it and the saver shows black, and the next file starts a new player.
+//
+// Differences from an in-process graph, all within the seam's contract:
+// - A file's load waits through an IAnswerWait, which keeps this process's events (input,
+//   signals, ticks) going. Whatever runs meanwhile may release the graph being loaded: the
+//   load then ends at once as a failure, and the graph goes when the load returns.
+// - A graph whose player died reports that its file has ended (position = stop time = 0), does
+//   nothing else, and fails every build.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/player/PlayerProtocol.h"
+#include "player/MediaGraph.h"
+
+namespace zelm {
+
+// Waiting for the player's answer while this process's own events go on being handled.
+class IAnswerWait {
+  public:
+    enum class End { Readable, TimeUp, Cancelled };
+    virtual ~IAnswerWait() = default;
+    // Returns when fd is readable, the time is up, or the wait was cancelled (by Cancel, or
+    // because the program is ending).
+    virtual End WaitReadable(int fd, int timeoutMs) = 0;
+    // Ends the wait under way, if any; called from inside it.
+    virtual void Cancel() = 0;
+};
+
+struct RemotePlayerSettings {
+    std::string program;  // the player's full path
+    // How long a file's load may take before the player is given up; its own bound (10 s)
+    // plus a margin.
+    int loadTimeoutMs = 15000;
+    // Any other answer, and the player's start.
+    int answerTimeoutMs = 10000;
+};
+
+class RemoteMediaService : public IMediaService {
+  public:
+    RemoteMediaService(RemotePlayerSettings settings, IAnswerWait& wait);
+    ~RemoteMediaService() override;
+    RemoteMediaService(const RemoteMediaService&) = delete;
+    RemoteMediaService& operator=(const RemoteMediaService&) = delete;
+
+    // Starts the player ahead of the first graph, so that its own start overlaps ours.
+    void StartPlayer();
+
+    void CoInitialize() override { ++m_apartments; }
+    void CoUninitialize() override { --m_apartments; }
+    IGraphBuilder* CreateFilterGraph() override;
+
+    // For the graphs: one request and its answer; nothing when the player of that generation
+    // is gone (it is then ended and forgotten). longWait: the wait keeps events going.
+    std::optional<PlayerAnswer> Call(std::uint64_t generation, const PlayerRequest& request,
+                                     bool longWait);
+    void CancelWait() { m_wait.Cancel(); }
+    // Ends the player now (a load given up): its next graph starts a new one.
+    void EndPlayer();
+    pid_t PlayerPid() const { return m_pid; }
+
+  private:
+    bool EnsurePlayer();
+
+    RemotePlayerSettings m_settings;
+    IAnswerWait& m_wait;
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    std::uint64_t m_generation = 0;  // counts the players started
+    bool m_busy = false;             // a request waits for its answer
+    int m_apartments = 0;
+};
+
+}  // namespace zelm
