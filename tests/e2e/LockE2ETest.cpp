@@ -114,6 +114,21 @@ TEST_F(LockE2E, AWindowMappedLaterGoesUnderTheSaverAndGetsNoKeys) {
     EXPECT_EQ(zelm->Wait(10), 0);
 }
 
+TEST_F(LockE2E, ASaverUnmappedByAnotherClientComesBackLocked) {
+    StartServer();
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 60}});
+    Start({"/s"});
+    WaitForSaver(320, 240);
+    ASSERT_TRUE(Locked());
+    // Unmapping a window ends its grab: the desktop and its keys would be free.
+    ASSERT_EQ(
+        Xdotool({"search", "--onlyvisible", "--classname", "zelm", "windowunmap", "%@"}).exitCode,
+        0);
+    EXPECT_TRUE(WaitUntil([&] { return Red(320, 240) && Locked(); }, 5000));
+    zelm->Signal(SIGTERM);
+    EXPECT_EQ(zelm->Wait(10), 0);
+}
+
 TEST_F(LockE2E, ThePrimaryMonitorIsCoveredWhereverItLies) {
     twoMonitors = std::make_unique<test::TwoMonitorServer>(true);
     ASSERT_FALSE(twoMonitors->Display().empty()) << "Xorg with the dummy driver did not start";
