@@ -129,6 +129,32 @@ TEST_F(LockE2E, ASaverUnmappedByAnotherClientComesBackLocked) {
     EXPECT_EQ(zelm->Wait(10), 0);
 }
 
+TEST_F(LockE2E, AMenuOverThePromptCannotTakeTheLockAway) {
+    StartServer();
+    ConfigurePam("sesame");
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    Start({"/s"}, WithPam());
+    WaitForSaver(320, 240);
+    OpenPrompt();
+    // A context menu would grab the keyboard and pointer for itself and let go of them. The
+    // password field is the prompt's last line.
+    const auto geometry =
+        Xdotool({"search", "--onlyvisible", "--name", "^Zelm$", "getwindowgeometry"}).out;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_EQ(
+        std::sscanf(geometry.c_str() + geometry.find("Position: "), "Position: %d,%d", &x, &y), 2);
+    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Geometry: "), "Geometry: %dx%d", &width,
+                          &height),
+              2);
+    Xdotool({"mousemove", std::to_string(x + width / 2), std::to_string(y + height - 20), "click",
+             "3"});
+    Xdotool({"key", "Escape"});
+    ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return Locked(); }, 5000));
+    TypePassword("sesame");
+    EXPECT_EQ(zelm->Wait(10), 0);
+}
+
 TEST_F(LockE2E, ThePrimaryMonitorIsCoveredWhereverItLies) {
     twoMonitors = std::make_unique<test::TwoMonitorServer>(true);
     ASSERT_FALSE(twoMonitors->Display().empty()) << "Xorg with the dummy driver did not start";

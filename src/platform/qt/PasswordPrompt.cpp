@@ -54,6 +54,8 @@ class PromptDialog : public QDialog {
         m_field->setObjectName("password");
         m_field->setEchoMode(QLineEdit::Password);
         m_field->setEnabled(false);
+        // A menu would take the keyboard and pointer from the lock and give them back to no one.
+        m_field->setContextMenuPolicy(Qt::NoContextMenu);
         layout->addWidget(m_field);
         connect(m_field, &QLineEdit::returnPressed, this, [this] { GiveAnswer(); });
         if (!lastRefusal.empty())

@@ -210,10 +210,10 @@ void QtSaverPlatform::KeepLock() {
     if (XGetWindowAttributes(display, m_window, &attributes) &&
         attributes.map_state != IsViewable) {
         XMapRaised(display, m_window);
-        m_holdsInput = false;
     }
-    if (m_holdsInput)
-        return;
+    // Taken again at every tick: a grab can end without notice to us (a window of ours that
+    // grabbed and let go, an unmap). Grabbing again what we hold changes nothing and sends no
+    // focus or crossing events.
     TryGrab();
     // A grab refused for a moment (a menu closing, a client going) is no news.
     if (!m_holdsInput && ++m_refusedGrabs == kTicksPerSecond)
