@@ -217,7 +217,9 @@ bool QtPasswordPrompt::Verify(WindowHandle) {
 
     auto exchange = std::make_shared<Exchange>();
     exchange->dialog = &dialog;
-    // The thread keeps the exchange alive; the check object lives as long as the process.
+    // The thread keeps the exchange alive. The check object is the saver's, made before any
+    // prompt and gone only as the process ends; a check still running then (a hung module)
+    // ends with the process.
     std::thread([exchange, &check = m_check] {
         DialogConversation conversation(exchange);
         const bool accepted = check.Check(conversation);
