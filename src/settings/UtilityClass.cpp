@@ -24,6 +24,16 @@ long CUtilityClass::ReadRegistryString(const std::string& root, const std::strin
     return kRegOk;
 }
 
+std::optional<std::string> CUtilityClass::ReadRegistryText(const std::string& root,
+                                                           const std::string& subKey,
+                                                           const std::string& valueName,
+                                                           std::size_t maxBytes) {
+    auto value = m_store.GetValue(JoinKeyPath(root, subKey), valueName);
+    if (!value || value->bytes.size() > maxBytes)
+        return std::nullopt;
+    return value->bytes.substr(0, value->bytes.find('\0'));
+}
+
 void CUtilityClass::WriteRegistryData(const std::string& root, const std::string& subKey,
                                       const std::string& valueName, const std::string& bytes) {
     m_store.SetValue(JoinKeyPath(root, subKey), valueName, RegValue::Binary(bytes));

@@ -23,6 +23,11 @@ class CUtilityClass {
     // with the buffer left all zero.
     long ReadRegistryString(const std::string& root, const std::string& subKey,
                             const std::string& valueName, char* buffer, std::size_t bufferSize);
+    // The same read without a buffer to overrun: the value's text up to its first zero byte;
+    // nothing when it is missing or its data is longer than maxBytes (the size the buffer
+    // form would refuse).
+    std::optional<std::string> ReadRegistryText(const std::string& root, const std::string& subKey,
+                                                const std::string& valueName, std::size_t maxBytes);
 
     // Raw data: a binary value written, any value's bytes read back (nullopt when missing).
     void WriteRegistryData(const std::string& root, const std::string& subKey,

@@ -14,6 +14,9 @@ namespace {
 constexpr std::array<unsigned char, 26> kScrambleKey = {
     0xa7, 0xd2, 0x9c, 0xe5, 0x81, 0xb3, 0xf6, 0x8d, 0xc9, 0x94, 0xea, 0xbe, 0x88,
     0xd7, 0xa1, 0xfb, 0x93, 0xc4, 0xae, 0x8f, 0xe9, 0xb6, 0x9a, 0xdd, 0xc2, 0x85};
+
+// The stored credentials were read into 260-byte areas: longer values are not read.
+constexpr std::size_t kCredentialArea = 260;
 }  // namespace
 
 void ScrambleCredential(std::string& text) {
@@ -25,12 +28,10 @@ void ScrambleCredential(std::string& text) {
 }
 
 std::string CProxyAuthenticate::ReadUsername() {
-    char area[260];
-    if (m_utility.ReadRegistryString(kCurrentUserRoot, kProxyKey, kProxyUsernameValue, area,
-                                     sizeof area) != kRegOk) {
-        return {};
-    }
-    std::string name(area);
+    std::string name =
+        m_utility
+            .ReadRegistryText(kCurrentUserRoot, kProxyKey, kProxyUsernameValue, kCredentialArea)
+            .value_or("");
     ScrambleCredential(name);
     return name;
 }
@@ -42,12 +43,10 @@ std::string CProxyAuthenticate::ReadPassword() {
     if (value->type == kRegBinary)
         return m_protection.Unprotect(value->bytes).value_or("");
     // The earlier scrambled string form, read as any string value is.
-    char area[260];
-    if (m_utility.ReadRegistryString(kCurrentUserRoot, kProxyKey, kProxyPasswordValue, area,
-                                     sizeof area) != kRegOk) {
-        return {};
-    }
-    std::string password(area);
+    std::string password =
+        m_utility
+            .ReadRegistryText(kCurrentUserRoot, kProxyKey, kProxyPasswordValue, kCredentialArea)
+            .value_or("");
     ScrambleCredential(password);
     return password;
 }

@@ -365,5 +365,26 @@ TEST_F(Proxy, PartialPairsCancelAndTheLegacyForm) {
     EXPECT_EQ(holder.GetProxyCredentials(false), 1);
 }
 
+TEST_F(Proxy, StoredValuesOfTheWholeAreaAreReadToTheirEndAndNoFurther) {
+    struct Case {
+        std::size_t length;
+        bool read;  // longer than the 260-byte area: not read, so asked
+    };
+    for (const Case c : {Case{259, true}, Case{260, true}, Case{261, false}}) {
+        SCOPED_TRACE(c.length);
+        std::string name(c.length, 'n');
+        std::string password(c.length, 'p');
+        ScrambleCredential(name);
+        ScrambleCredential(password);  // the earlier string form
+        // String data without its terminating zero, as a hand-edited file can hold it.
+        store.SetValue(key, "ProxyUsername", RegValue{kRegSz, name});
+        store.SetValue(key, "ProxyPassword", RegValue{kRegSz, password});
+        dialog.typed = {{"", "", 1}};
+        EXPECT_EQ(holder.GetProxyCredentials(false), c.read ? 0 : 1);
+        EXPECT_EQ(holder.m_strProxyUsername, c.read ? std::string(c.length, 'n') : "");
+        EXPECT_EQ(holder.m_strProxyPassword, c.read ? std::string(c.length, 'p') : "");
+    }
+}
+
 }  // namespace
 }  // namespace zelm
