@@ -1,5 +1,6 @@
 // Prints what the settings file costs: one read, one write, and a 1000-entry play-list save,
-// as one batch and, for comparison, as 1000 separate saves.
+// as one batch and, for comparison, as 1000 separate saves; then the parse of hand-made files
+// far larger than any the program writes (many keys, 64 MB), which must stay linear.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "platform/posix/RegFileStore.h"
 #include "settings/Profile.h"
+#include "settings/RegText.h"
 #include "settings/Settings.h"
 
 using namespace zelm;
@@ -33,6 +35,24 @@ void SaveList(CProfile& profile, int entries, bool batch) {
     profile.WriteProfileInt(kConfigSection, value::kNumFiles, entries);
     if (batch)
         profile.Store().EndBatch();
+}
+
+// A settings file of about the given size, with one value in each of its many keys.
+std::string ManyKeys(std::size_t bytes) {
+    std::string text = "REGEDIT4\n";
+    for (long i = 0; text.size() < bytes; ++i) {
+        text += "\n[HKEY_CURRENT_USER\\Software\\Hand\\Key" + std::to_string(i) +
+                "]\n\"Value\"=\"some text of a line\"\n";
+    }
+    return text;
+}
+
+void PrintParse(const char* label, const std::string& text) {
+    const auto start = Clock::now();
+    const auto parsed = RegDocument::Parse(text);
+    std::printf("parse %-24s %6.1f MB, %7zu keys: %10.1f ms\n", label,
+                static_cast<double>(text.size()) / 1e6, parsed.document.Keys().size(),
+                MicrosSince(start) / 1000);
 }
 
 }  // namespace
@@ -88,6 +108,8 @@ int main() {
     std::printf("one value written (locked, synced, renamed): %9.2f us\n", write);
     std::printf("1000-entry list save, one batch:            %10.2f ms\n", batchSave / 1000);
     std::printf("1000-entry list save, 1001 separate saves:  %10.2f ms\n", separateSaves / 1000);
+    PrintParse("20 000 keys", ManyKeys(900000));
+    PrintParse("a 64 MB file", ManyKeys(64u << 20));
     std::filesystem::remove_all(pattern);
     return sink == -1 ? 1 : 0;
 }

@@ -2,25 +2,11 @@
 
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 namespace zelm {
 
 namespace {
-
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 std::string Quote(const std::string& text) {
     std::string out = "\"";
@@ -86,27 +72,26 @@ int HexDigit(char c) {
 }
 
 // Reads a quoted string starting at text[pos] == '"'; pos ends after the closing quote.
-std::optional<std::string> ReadQuoted(const std::string& text, std::size_t& pos) {
+std::optional<std::string> ReadQuoted(std::string_view text, std::size_t& pos) {
     if (pos >= text.size() || text[pos] != '"')
         return std::nullopt;
     std::string out;
-    for (++pos; pos < text.size(); ++pos) {
-        char c = text[pos];
-        if (c == '"') {
-            ++pos;
+    ++pos;
+    // Runs without escapes are taken whole.
+    for (std::size_t stop; (stop = text.find_first_of("\"\\", pos)) != std::string_view::npos;) {
+        out.append(text.substr(pos, stop - pos));
+        pos = stop + 1;
+        if (text[stop] == '"')
             return out;
-        }
-        if (c == '\\') {
-            if (++pos >= text.size())
-                return std::nullopt;
-            c = text[pos];
-        }
-        out += c;
+        if (pos >= text.size())
+            return std::nullopt;
+        out += text[pos++];  // the escaped character
     }
+    pos = text.size();
     return std::nullopt;
 }
 
-std::optional<std::string> ReadHexList(const std::string& text) {
+std::optional<std::string> ReadHexList(std::string_view text) {
     std::string out;
     std::size_t pos = 0;
     auto skipSpace = [&] {
@@ -133,7 +118,7 @@ std::optional<std::string> ReadHexList(const std::string& text) {
     }
 }
 
-std::optional<RegValue> ParseValue(const std::string& text) {
+std::optional<RegValue> ParseValue(std::string_view text) {
     if (!text.empty() && text[0] == '"') {
         std::size_t pos = 0;
         auto s = ReadQuoted(text, pos);
@@ -142,7 +127,7 @@ std::optional<RegValue> ParseValue(const std::string& text) {
         return RegValue::String(*s);
     }
     if (text.rfind("dword:", 0) == 0) {
-        std::string digits = text.substr(6);
+        std::string_view digits = text.substr(6);
         if (digits.empty() || digits.size() > 8)
             return std::nullopt;
         std::uint32_t v = 0;
@@ -179,45 +164,139 @@ std::optional<RegValue> ParseValue(const std::string& text) {
     return RegValue{type, *bytes};
 }
 
-std::string TrimRight(std::string s) {
+std::string_view TrimRight(std::string_view s) {
     while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
-        s.pop_back();
+        s.remove_suffix(1);
     return s;
 }
 
-std::string TrimLeft(const std::string& s) {
+std::string_view TrimLeft(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
         ++i;
     return s.substr(i);
 }
 
+void AppendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xc0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xe0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    }
+}
+
+// UTF-16LE (after its mark) as UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf16LeToUtf8(const std::string& bytes, std::size_t start) {
+    std::string out;
+    out.reserve((bytes.size() - start) / 2);
+    auto unit = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    };
+    for (std::size_t i = start; i + 1 < bytes.size(); i += 2) {
+        std::uint32_t code = unit(i);
+        if (code >= 0xd800 && code < 0xdc00 && i + 3 < bytes.size() && unit(i + 2) >= 0xdc00 &&
+            unit(i + 2) < 0xe000) {
+            code = 0x10000 + ((code - 0xd800) << 10) + (unit(i + 2) - 0xdc00);
+            i += 2;
+        } else if (code >= 0xd800 && code < 0xe000) {
+            code = 0xfffd;
+        }
+        AppendUtf8(out, code);
+    }
+    return out;
+}
+
+// The file's text as 8-bit text without a byte-order mark.
+std::string WithoutByteOrderMark(const std::string& text) {
+    if (text.rfind("\xef\xbb\xbf", 0) == 0)
+        return text.substr(3);
+    if (text.rfind("\xff\xfe", 0) == 0)
+        return Utf16LeToUtf8(text, 2);
+    return text;
+}
+
+std::string FormatComments(const std::vector<std::string>& comments) {
+    std::string out;
+    for (const auto& line : comments)
+        out += line + "\n";
+    return out;
+}
+
 }  // namespace
 
+// Names compare without regard to ASCII case, as the registry's do.
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+constexpr std::size_t kNotThere = static_cast<std::size_t>(-1);
+constexpr std::size_t kIndexFrom = 16;  // values a key has before it keeps an index
+
+std::size_t RegKey::Position(const std::string& name) const {
+    if (!m_index.empty()) {
+        auto it = m_index.find(FoldCase(name));
+        return it == m_index.end() ? kNotThere : it->second;
+    }
+    for (std::size_t i = 0; i < m_values.size(); ++i) {
+        if (SameName(m_values[i].name, name))
+            return i;
+    }
+    return kNotThere;
+}
+
 const RegValue* RegKey::Find(const std::string& name) const {
-    auto it = m_index.find(FoldCase(name));
-    return it == m_index.end() ? nullptr : &m_values[it->second].value;
+    const std::size_t at = Position(name);
+    return at == kNotThere ? nullptr : &m_values[at].value;
 }
 
-void RegKey::Set(const std::string& name, const RegValue& value) {
-    auto [it, added] = m_index.try_emplace(FoldCase(name), m_values.size());
-    if (added) {
-        m_values.push_back({name, value});
-    } else {
-        m_values[it->second].value = value;
+RegNamedValue& RegKey::Set(const std::string& name, const RegValue& value) {
+    const std::size_t at = Position(name);
+    if (at != kNotThere) {
+        m_values[at].value = value;
+        return m_values[at];
     }
-}
-
-RegKey* RegDocument::FindKey(const std::string& keyPath) {
-    for (auto& k : m_keys) {
-        if (SameName(k.Path(), keyPath))
-            return &k;
+    m_values.push_back({name, value, {}});
+    if (!m_index.empty()) {
+        m_index.emplace(FoldCase(name), m_values.size() - 1);
+    } else if (m_values.size() >= kIndexFrom) {
+        for (std::size_t i = 0; i < m_values.size(); ++i)
+            m_index.emplace(FoldCase(m_values[i].name), i);
     }
-    return nullptr;
+    return m_values.back();
 }
 
 const RegKey* RegDocument::FindKey(const std::string& keyPath) const {
-    return const_cast<RegDocument*>(this)->FindKey(keyPath);
+    auto it = m_keyIndex.find(FoldCase(keyPath));
+    return it == m_keyIndex.end() ? nullptr : &m_keys[it->second];
+}
+
+RegKey& RegDocument::AddKey(std::string keyPath) {
+    auto [it, added] = m_keyIndex.try_emplace(FoldCase(keyPath), m_keys.size());
+    if (added)
+        m_keys.emplace_back(std::move(keyPath));
+    return m_keys[it->second];
 }
 
 const RegValue* RegDocument::Find(const std::string& keyPath, const std::string& name) const {
@@ -226,50 +305,73 @@ const RegValue* RegDocument::Find(const std::string& keyPath, const std::string&
 }
 
 void RegDocument::Set(const std::string& keyPath, const std::string& name, const RegValue& value) {
-    RegKey* key = FindKey(keyPath);
-    if (!key)
-        key = &m_keys.emplace_back(keyPath);
-    key->Set(name, value);
+    AddKey(keyPath).Set(name, value);
 }
 
 std::string RegDocument::Format() const {
     std::string out = "REGEDIT4\n";
+    out += FormatComments(m_leadingComments);
     for (const auto& key : m_keys) {
-        out += "\n[" + key.Path() + "]\n";
+        out += "\n" + FormatComments(key.comments) + "[" + key.Path() + "]\n";
         for (const auto& v : key.Values()) {
-            out += (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" +
+            out += FormatComments(v.comments) +
+                   (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" +
                    FormatValue(v.value) + "\n";
         }
+        out += FormatComments(key.trailingComments);
     }
     return out;
 }
 
-RegDocument::ParseResult RegDocument::Parse(const std::string& text) {
+RegDocument::ParseResult RegDocument::Parse(const std::string& fileText) {
+    const std::string converted = WithoutByteOrderMark(fileText);
+    const std::string_view text = converted;
     ParseResult result;
+    RegDocument& document = result.document;
+    // Room for every key line up front: growing the index as it fills costs more than a count.
+    std::size_t keyLines = 0;
+    for (std::size_t at = text.find("\n["); at != std::string_view::npos;
+         at = text.find("\n[", at + 2)) {
+        ++keyLines;
+    }
+    document.m_keyIndex.reserve(keyLines + 1);
     RegKey* current = nullptr;
+    // Comment lines wait for what follows them: a value, a key, or the end.
+    std::vector<std::string> comments;
+    auto placeComments = [&](std::vector<std::string>& where) {
+        where.insert(where.end(), comments.begin(), comments.end());
+        comments.clear();
+    };
     bool sawHeader = false;
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = TrimRight(text.substr(pos, end - pos));
+        std::string_view line = TrimRight(text.substr(pos, end - pos));
         pos = end + 1;
         // A hex list may go on over lines that end in a backslash.
-        while (!line.empty() && line.back() == '\\' && line.find("=hex") != std::string::npos &&
+        std::string joined;
+        while (!line.empty() && line.back() == '\\' && line.find("hex") != std::string::npos &&
                pos < text.size()) {
             end = text.find('\n', pos);
             if (end == std::string::npos)
                 end = text.size();
-            line.pop_back();
-            line += TrimLeft(TrimRight(text.substr(pos, end - pos)));
+            joined = std::string(line.substr(0, line.size() - 1));
+            joined += TrimLeft(TrimRight(text.substr(pos, end - pos)));
+            line = joined;
             pos = end + 1;
         }
         line = TrimLeft(line);
-        if (line.empty() || line[0] == ';')
+        if (line.empty())
             continue;
+        if (line[0] == ';') {
+            comments.emplace_back(line);
+            continue;
+        }
         if (!sawHeader && (line == "REGEDIT4" || line == "Windows Registry Editor Version 5.00")) {
             sawHeader = true;
+            placeComments(document.m_leadingComments);
             continue;
         }
         sawHeader = true;
@@ -279,10 +381,8 @@ RegDocument::ParseResult RegDocument::Parse(const std::string& text) {
                 current = nullptr;
                 continue;
             }
-            std::string path = line.substr(1, line.size() - 2);
-            current = result.document.FindKey(path);
-            if (!current)
-                current = &result.document.m_keys.emplace_back(path);
+            current = &document.AddKey(std::string(line.substr(1, line.size() - 2)));
+            placeComments(current->comments);
             continue;
         }
         std::string name;
@@ -295,15 +395,26 @@ RegDocument::ParseResult RegDocument::Parse(const std::string& text) {
             ++result.unreadableLines;
             continue;
         }
+        // Blanks around "=" are allowed, as hand-edited files have them.
+        while (valuePos < line.size() && (line[valuePos] == ' ' || line[valuePos] == '\t'))
+            ++valuePos;
         std::optional<RegValue> value;
         if (current && valuePos < line.size() && line[valuePos] == '=') {
-            value = ParseValue(line.substr(valuePos + 1));
+            value = ParseValue(TrimLeft(line.substr(valuePos + 1)));
         }
         if (!value) {
             ++result.unreadableLines;
             continue;
         }
-        current->Set(name, *value);
+        placeComments(current->Set(name, *value).comments);
+    }
+    // Comments after the last line of a key stay at its end.
+    if (current) {
+        placeComments(current->trailingComments);
+    } else if (!document.m_keys.empty()) {
+        placeComments(document.m_keys.back().trailingComments);
+    } else {
+        placeComments(document.m_leadingComments);
     }
     return result;
 }

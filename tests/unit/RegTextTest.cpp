@@ -101,6 +101,68 @@ TEST(RegText, DamagedLinesAreCountedAndTheRestIsKept) {
     EXPECT_EQ(parsed.document.Find(kKey, "Broken"), nullptr);
 }
 
+// The file as a text editor or the registry editor leaves it.
+std::string Utf16Le(const std::string& ascii) {
+    std::string out = "\xff\xfe";
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+TEST(RegText, HandEditedAndExportedFilesRead) {
+    const std::string body = "\r\n[" + std::string(kKey) +
+                             "]\r\n\"NumFiles\"=dword:00000002\r\n\"FileName0\"=\"/v/a.mp4\"\r\n";
+    const std::pair<const char*, std::string> files[] = {
+        {"UTF-8 mark", "\xef\xbb\xbfREGEDIT4\r\n" + body},
+        {"UTF-16LE export", Utf16Le("Windows Registry Editor Version 5.00\r\n" + body)},
+        {"blanks around =",
+         "REGEDIT4\n[" + std::string(kKey) +
+             "]\n\"NumFiles\" = dword:00000002\n\"FileName0\"\t=\t\"/v/a.mp4\"\n"},
+    };
+    for (const auto& [what, text] : files) {
+        SCOPED_TRACE(what);
+        auto parsed = RegDocument::Parse(text);
+        EXPECT_EQ(parsed.unreadableLines, 0u);
+        ASSERT_NE(parsed.document.Find(kKey, "NumFiles"), nullptr);
+        EXPECT_EQ(*parsed.document.Find(kKey, "NumFiles"), RegValue::Dword(2));
+        ASSERT_NE(parsed.document.Find(kKey, "FileName0"), nullptr);
+        EXPECT_EQ(*parsed.document.Find(kKey, "FileName0"), RegValue::String("/v/a.mp4"));
+    }
+}
+
+TEST(RegText, CommentLinesStayWhereTheyWere) {
+    const std::string text =
+        "REGEDIT4\n"
+        "; made by hand\n"
+        "\n"
+        "; the player's list\n"
+        "[" +
+        std::string(kKey) +
+        "]\n"
+        "; two files\n"
+        "\"NumFiles\"=dword:00000002\n"
+        "; end of the list\n";
+    auto parsed = RegDocument::Parse(text);
+    EXPECT_EQ(parsed.unreadableLines, 0u);
+    parsed.document.Set(kKey, "NumFiles", RegValue::Dword(3));
+    parsed.document.Set(kKey, "Mute", RegValue::Dword(1));
+    // Blank lines are the writer's own: one before each key.
+    EXPECT_EQ(parsed.document.Format(),
+              "REGEDIT4\n"
+              "\n"
+              "; made by hand\n"
+              "; the player's list\n"
+              "[" +
+                  std::string(kKey) +
+                  "]\n"
+                  "; two files\n"
+                  "\"NumFiles\"=dword:00000003\n"
+                  "\"Mute\"=dword:00000001\n"
+                  "; end of the list\n");
+}
+
 TEST(RegText, EmptyAndHeaderlessTextParse) {
     EXPECT_TRUE(RegDocument::Parse("").document.Keys().empty());
     auto parsed = RegDocument::Parse("[K]\n\"a\"=\"b\"");
