@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -162,13 +164,21 @@ TEST_F(SettingsFile, AWriterKilledAtAnyMomentLeavesAWholeFile) {
             }
         }
         close(report[1]);
-        std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 30000));
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        // The kill lands after a chosen number of confirmed writes, wherever the writer then
+        // is: what counts is the writer's progress, not the machine's speed.
+        const std::size_t killAfter = 1 + rng() % 6;
         std::string reports;
         char buf[4096];
+        while (std::count(reports.begin(), reports.end(), '\n') < static_cast<long>(killAfter)) {
+            const ssize_t n = read(report[0], buf, sizeof buf);
+            if (n <= 0)
+                break;
+            reports.append(buf, static_cast<std::size_t>(n));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
         for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;)
-            reports.append(buf, n);
+            reports.append(buf, static_cast<std::size_t>(n));
         close(report[0]);
         std::istringstream lines(reports);
         std::string name;
@@ -190,7 +200,31 @@ TEST_F(SettingsFile, AWriterKilledAtAnyMomentLeavesAWholeFile) {
             ASSERT_GE(v, confirmedValue) << confirmedName;
         }
     }
-    EXPECT_GT(confirmed.size(), 25u);
+    EXPECT_GE(confirmed.size(), 25u);  // at least one from each round
+    // Each writer clears what the killed one before it left: at most the last one's remains.
+    int temporaries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "RQZ")) {
+        const std::string name = entry.path().filename();
+        temporaries +=
+            name.size() == std::string("user.reg.XXXXXX").size() && name.rfind("user.reg.", 0) == 0;
+    }
+    EXPECT_LE(temporaries, 1);
+}
+
+TEST_F(SettingsFile, ASaveLeavesTheFilePrivateAndCannotBeBlockedOrRedirected) {
+    mkdir((dir / "RQZ").c_str(), 0700);
+    WriteFile(Path(), "REGEDIT4\n");
+    ASSERT_EQ(chmod(Path().c_str(), 0644), 0);
+    // Names another user could plant beside the file: a link to a file of theirs.
+    WriteFile(dir / "victim", "theirs");
+    ASSERT_EQ(symlink((dir / "victim").c_str(), (Path() + ".tmp").c_str()), 0);
+    RegFileStore store(Path());
+    ASSERT_TRUE(store.SetValue(kKey, "ProxyPassword", RegValue::Binary("secret")));
+    struct stat st {};
+    ASSERT_EQ(stat(Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadFile(dir / "victim"), "theirs");
+    EXPECT_NE(RegDocument::Parse(ReadFile(Path())).document.Find(kKey, "ProxyPassword"), nullptr);
 }
 
 TEST_F(SettingsFile, ADamagedFileKeepsWhatCanBeReadAndABackup) {

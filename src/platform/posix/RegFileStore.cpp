@@ -1,10 +1,13 @@
 #include "platform/posix/RegFileStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -57,13 +60,15 @@ bool WriteAll(int fd, const std::string& data) {
 }
 
 // Writes data to path by way of a temporary file, so that path holds the old or the new
-// content at every moment, also when the process is killed halfway.
-bool ReplaceFile(const std::string& path, const std::string& data, mode_t mode) {
-    const std::string temp = path + ".tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+// content at every moment, also when the process is killed halfway. The temporary file has a
+// fresh name made with O_EXCL (nothing planted there can be followed or block the save), and
+// the file ends up readable by its owner only: it holds the proxy credentials.
+bool ReplaceFile(const std::string& path, const std::string& data) {
+    std::string temp = path + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, data) && fsync(fd) == 0;
+    bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, data) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok && rename(temp.c_str(), path.c_str()) == 0) {
         std::string folder = path.substr(0, path.rfind('/'));
@@ -76,6 +81,28 @@ bool ReplaceFile(const std::string& path, const std::string& data, mode_t mode) 
     }
     unlink(temp.c_str());
     return false;
+}
+
+// Removes what writers killed halfway left: temporary files with our name and a six-letter
+// suffix. Called holding the writers' lock, so none of them is anyone's save in progress.
+void RemoveStaleTemporaries(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string prefix = path.substr(slash + 1) + ".";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const bool madeByUs =
+            std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        if (madeByUs)
+            unlinkat(dirfd(dir), name.c_str(), 0);
+    }
+    closedir(dir);
 }
 
 }  // namespace
@@ -106,7 +133,10 @@ void RegFileStore::RefreshIfChanged() {
         return;
     }
     close(fd);
-    m_cache = RegDocument::Parse(text).document;
+    auto parsed = RegDocument::Parse(text);
+    if (parsed.unreadableLines > 0)
+        WarnDamage(parsed.unreadableLines);
+    m_cache = std::move(parsed.document);
     m_cacheIdentity = identityOf(st);
     m_cacheValid = true;
 }
@@ -152,16 +182,13 @@ bool RegFileStore::Commit() {
             rc = flock(lockFd, LOCK_EX);
         } while (rc != 0 && errno == EINTR);
         if (rc == 0) {
+            RemoveStaleTemporaries(m_path);
             // Holding the lock: start from the file as it is now, so that values another
             // process wrote since our last read are kept.
             std::string original;
-            mode_t mode = 0600;
             bool readable = true;
             int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd >= 0) {
-                struct stat st {};
-                if (fstat(fd, &st) == 0)
-                    mode = st.st_mode & 07777;
                 readable = ReadAll(fd, original);
                 close(fd);
             } else {
@@ -169,7 +196,7 @@ bool RegFileStore::Commit() {
             }
             // A file that exists but cannot be read is never overwritten.
             if (readable)
-                ok = WriteLocked(original, mode);
+                ok = WriteLocked(original);
         }
         close(lockFd);  // also releases the lock
     }
@@ -179,28 +206,32 @@ bool RegFileStore::Commit() {
     return ok;
 }
 
-bool RegFileStore::WriteLocked(const std::string& original, mode_t mode) {
+bool RegFileStore::WriteLocked(const std::string& original) {
     auto parsed = RegDocument::Parse(original);
     // A file with lines we cannot read is rewritten only once a copy of it is safe.
     if (parsed.unreadableLines > 0 && !KeepBackup(original, parsed.unreadableLines))
         return false;
     for (const auto& write : m_pending)
         parsed.document.Set(write.keyPath, write.name, write.value);
-    return ReplaceFile(m_path, parsed.document.Format(), mode);
+    return ReplaceFile(m_path, parsed.document.Format());
 }
 
 bool RegFileStore::KeepBackup(const std::string& original, std::size_t unreadableLines) {
     const std::string backup = m_path + ".bak";
-    if (!ReplaceFile(backup, original, 0600))
+    if (!ReplaceFile(backup, original))
         return false;
-    if (!m_warnedDamage) {
-        m_warnedDamage = true;
-        LogLine(
-            "%zu line(s) of the settings file %s could not be read; the values that could be "
-            "read are kept, and the original file is saved as %s",
-            unreadableLines, m_path.c_str(), backup.c_str());
-    }
+    WarnDamage(unreadableLines);
     return true;
+}
+
+void RegFileStore::WarnDamage(std::size_t unreadableLines) {
+    if (m_warnedDamage)
+        return;
+    m_warnedDamage = true;
+    LogLine(
+        "%zu line(s) of the settings file %s cannot be read and are left out; the values "
+        "that can be read are used, and the next save keeps the whole file as %s.bak",
+        unreadableLines, m_path.c_str(), m_path.c_str());
 }
 
 }  // namespace zelm

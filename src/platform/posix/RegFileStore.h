@@ -42,7 +42,9 @@ class RegFileStore : public IRegistryStore {
 
     void RefreshIfChanged();
     bool Commit();
-    bool WriteLocked(const std::string& original, mode_t mode);
+    bool WriteLocked(const std::string& original);
+    // Says once per process that the file has lines that cannot be read.
+    void WarnDamage(std::size_t unreadableLines);
     bool KeepBackup(const std::string& original, std::size_t unreadableLines);
 
     std::string m_path;
