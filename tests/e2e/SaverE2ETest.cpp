@@ -13,7 +13,7 @@ TEST_F(SaverE2E, FullScreenPictureAKeyEndsItAndThePointerGoesBack) {
     for (auto [x, y] : {std::pair{2, 2}, {637, 2}, {2, 477}, {637, 477}}) {
         EXPECT_TRUE(Red(x, y)) << x << "," << y;
     }
-    Xdotool({"key", "a"});
+    ASSERT_TRUE(EndsOn({"key", "a"}));
     EXPECT_EQ(zelm->Wait(10), 0);
     EXPECT_EQ(Pointer(), (std::pair{100, 120}));
     EXPECT_TRUE(WaitUntil([&] { return screen->PixelAt(320, 240).IsBlack(); }, 5000));
@@ -46,9 +46,12 @@ TEST_F(SaverE2E, PingPongMoves) {
 
 TEST_F(SaverE2E, SensitivityWheelAndButtons) {
     StartServer();
-    Settings({test::ColourClip("red", 160, 120, 10)}, {{"MouseSensitivity", 25}});
+    // A bouncing picture: once it has moved, the saver's ticks run and input counts.
+    Settings({test::ColourClip("red", 64, 48, 10)}, {{"MouseSensitivity", 25}, {"VideoSize", 2}});
     Start({"/s"});
-    WaitForSaver(320, 240);
+    ASSERT_TRUE(WaitUntil([&] { return RedCorner(*screen).first >= 0; }, 15000));
+    const auto first = RedCorner(*screen);
+    ASSERT_TRUE(WaitUntil([&] { return RedCorner(*screen) != first; }, 5000));
     Xdotool({"mousemove_relative", "--", "-25", "0"});
     Xdotool({"mousemove_relative", "--", "0", "-25"});
     Xdotool({"click", "4"});  // the wheel
@@ -64,7 +67,7 @@ TEST_F(SaverE2E, AButtonEndsIt) {
     Settings({test::ColourClip("red", 160, 120, 10)}, {});
     Start({"/s"});
     WaitForSaver(320, 240);
-    Xdotool({"click", "3"});
+    ASSERT_TRUE(EndsOn({"click", "3"}));
     EXPECT_EQ(zelm->Wait(10), 0);
 }
 

@@ -79,12 +79,21 @@ class SaverE2E : public ::testing::Test {
         return {x, y};
     }
     bool Red(int x, int y) { return screen->PixelAt(x, y).IsRed(); }
-    // The saver is up once its picture shows and the pointer is parked in the corner.
+    // The saver is up once its picture shows and the pointer is parked in the corner. Input
+    // counts only from its first tick on: see EndsOn and TypePassword.
     void WaitForSaver(int x, int y) {
         ASSERT_TRUE(WaitUntil([&] { return Red(x, y); }, 15000)) << screen->PixelAt(x, y).Text();
         ASSERT_TRUE(WaitUntil([&] { return Pointer() == std::pair{639, 479}; }, 5000));
-        // The first tick comes 50 ms after the start; input counts from then on.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    // Gives the input again until the saver has ended (input before its first tick is
+    // ignored); false when it never ends.
+    bool EndsOn(const std::vector<std::string>& input) {
+        return WaitUntil(
+            [&] {
+                Xdotool(input);
+                return !zelm->Alive(50);
+            },
+            15000);
     }
 
     // A PAM service for zelm that knows one password for the user running the test.
