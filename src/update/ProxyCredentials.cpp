@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/Wipe.h"
 #include "settings/Profile.h"
 
 namespace zelm {
@@ -51,14 +52,22 @@ std::string CProxyAuthenticate::ReadPassword() {
     return password;
 }
 
+CProxyAuthenticate::~CProxyAuthenticate() {
+    ForgetCredentials();
+}
+
+void CProxyAuthenticate::ForgetCredentials() {
+    WipeString(m_strProxyUsername);
+    WipeString(m_strProxyPassword);
+}
+
 int CProxyAuthenticate::GetProxyCredentials(bool clear) {
+    ForgetCredentials();
     if (clear) {
-        m_strProxyUsername.clear();
-        m_strProxyPassword.clear();
         m_utility.WriteRegistryString(kCurrentUserRoot, kProxyKey, kProxyPasswordValue, "");
         m_utility.WriteRegistryString(kCurrentUserRoot, kProxyKey, kProxyUsernameValue, "");
     }
-    m_strProxyUsername = ReadUsername();
+    m_strProxyUsername = ReadUsername();  // moved in: no copy is left behind
     m_strProxyPassword = ReadPassword();
     if (!m_strProxyUsername.empty() && !m_strProxyPassword.empty())
         return 0;
@@ -74,6 +83,8 @@ int CProxyAuthenticate::GetProxyCredentials(bool clear) {
         ScrambleCredential(scrambled);
         m_utility.WriteRegistryString(kCurrentUserRoot, kProxyKey, kProxyUsernameValue, scrambled);
     }
+    WipeString(usernameEntry);
+    WipeString(passwordEntry);
     return result;
 }
 

@@ -38,9 +38,14 @@ class CProxyAuthenticate {
   public:
     CProxyAuthenticate(CUtilityClass& utility, IDataProtection& protection, IProxyDialog& dialog)
         : m_utility(utility), m_protection(protection), m_dialog(dialog) {}
+    ~CProxyAuthenticate();
+    CProxyAuthenticate(const CProxyAuthenticate&) = delete;
+    CProxyAuthenticate& operator=(const CProxyAuthenticate&) = delete;
 
     // 0 when a complete stored pair was found without asking, else the dialog's result.
     int GetProxyCredentials(bool clear);
+    // Wipes the pair held in memory once it has been handed on; the stored one stays.
+    void ForgetCredentials();
 
     std::string m_strProxyPassword;
     std::string m_strProxyUsername;

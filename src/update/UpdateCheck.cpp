@@ -161,6 +161,7 @@ void CUpdateCheck::FetchUpdateFile(const std::string& host, const std::string& f
             return;
         }
         m_http.SetProxyCredentials(m_proxy.m_strProxyUsername, m_proxy.m_strProxyPassword);
+        m_proxy.ForgetCredentials();  // the next challenge reads the stored pair again
         m_bCredentialsSent = true;
         if (!m_http.Send()) {
             m_http.Close();

@@ -1,6 +1,7 @@
 // The update check's HTTP and the password protection against the real things: a web server
 // on 127.0.0.1, a server that asks for credentials, and the key file on disk.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -10,7 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/mman.h>
+
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "LocalServer.h"
@@ -18,6 +23,9 @@
 #include "TestSupport.h"
 #include "platform/net/CurlHttp.h"
 #include "platform/net/SodiumProtection.h"
+#include "platform/posix/RegFileStore.h"
+#include "settings/UtilityClass.h"
+#include "update/UpdateCheck.h"
 
 namespace zelm {
 namespace {
@@ -98,6 +106,122 @@ TEST(UpdateHttp, AnAuthenticatingProxyGetsTheCredentials) {
     unsetenv("http_proxy");
     EXPECT_NE(proxy.Requests().find("PATH http://updates.zelm.test///ftp///zelmfullversion.txt\n"),
               std::string::npos);
+}
+
+// The proxy password of the memory test. It exists in clear only where the program puts it: the
+// test keeps it scrambled and spells it out in pages of its own, which the search skips.
+constexpr unsigned char kScrambledPassword[] = {0x00, 0x2b, 0x6d, 0x77, 0x2d, 0x33,
+                                                0x2a, 0x3f, 0x77, 0x39, 0x32, 0x3f,
+                                                0x39, 0x31, 0x77, 0x63, 0x6b};
+constexpr char kBasicMeAndPassword[] = "b64:bWU6WnE3LXdpcGUtY2hlY2stOTE=";
+
+// A page of its own, outside the heap.
+struct Page {
+    Page()
+        : data(static_cast<char*>(
+              mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {}
+    ~Page() { munmap(data, 4096); }
+    char* data;
+};
+
+void SpellPassword(char* into) {
+    for (std::size_t i = 0; i < sizeof kScrambledPassword; ++i)
+        into[i] = static_cast<char>(kScrambledPassword[i] ^ 0x5a);
+}
+
+// The user typing the password into the proxy dialog; what is typed is the program's to wipe.
+struct TypingDialog : IProxyDialog {
+    int Show(std::string& user, std::string& password) override {
+        user = "me";
+        password.resize(sizeof kScrambledPassword);
+        SpellPassword(password.data());
+        return 0;
+    }
+};
+
+struct Online : INetworkState {
+    bool SocketsPresent() override { return true; }
+    bool Connected() override { return true; }
+};
+struct NoMessages : IMessageBox {
+    int Show(const std::string&, const std::string&, unsigned) override { return 0; }
+};
+struct NoShell : IShell {
+    void Open(const std::string&) override {}
+};
+
+// How many times the readable memory of this process holds the text, outside the given pages.
+int CopiesInMemory(const char* text, std::size_t size, const std::vector<const char*>& skipped) {
+    std::ifstream maps("/proc/self/maps");
+    const int mem = open("/proc/self/mem", O_RDONLY);
+    const std::size_t room = 64u << 20;
+    char* buffer = static_cast<char*>(
+        mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    int copies = 0;
+    std::string line;
+    while (std::getline(maps, line)) {
+        unsigned long start = 0, end = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, perms) != 3 || perms[0] != 'r')
+            continue;
+        const auto* first = reinterpret_cast<const char*>(start);
+        const auto* last = reinterpret_cast<const char*>(end);
+        if ((first <= buffer && buffer < last) || line.find("[vvar]") != std::string::npos)
+            continue;
+        for (unsigned long at = start; at < end; at += room) {
+            const std::size_t length = std::min<unsigned long>(room, end - at);
+            const ssize_t got = pread(mem, buffer, length, static_cast<off_t>(at));
+            for (ssize_t i = 0; got > 0 && i + static_cast<ssize_t>(size) <= got; ++i) {
+                if (std::memcmp(buffer + i, text, size) != 0)
+                    continue;
+                const char* where = reinterpret_cast<const char*>(at) + i;
+                bool skip = false;
+                for (const char* page : skipped)
+                    skip = skip || (page <= where && where < page + 4096);
+                copies += skip ? 0 : 1;
+            }
+        }
+    }
+    munmap(buffer, room);
+    close(mem);
+    return copies;
+}
+
+TEST(UpdateHttp, NoCopyOfTheProxyPasswordIsLeftOnceItIsSent) {
+    test::TempDir folder;
+    mkdir((folder / "ftp").c_str(), 0755);
+    test::WriteFile(folder / "ftp/zelmfullversion.txt", "2104");
+    LocalServer proxy(folder.Path(), 407, kBasicMeAndPassword);
+    const std::string proxyAddress = "http://" + proxy.Host();
+    // In a child, so that nothing of this process's earlier tests is searched.
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("http_proxy", proxyAddress.c_str(), 1);
+        RegFileStore store(folder / "user.reg");
+        CUtilityClass utility(store);
+        SodiumProtection protection(folder / "key");
+        TypingDialog dialog;
+        CProxyAuthenticate holder(utility, protection, dialog);
+        CurlHttpSession http;
+        Online network;
+        NoMessages messages;
+        NoShell shell;
+        bool credentialsSent = false;
+        CUpdateCheck check(http, network, messages, shell, holder, credentialsSent,
+                           {"updates.zelm.test", "", ""}, "2103");
+        std::string buffer(1024, '\0');
+        check.FetchUpdateFile("updates.zelm.test", kVersionFile, kUpdateFolder, buffer);
+        if (std::string(buffer.c_str()) != "2104")
+            _exit(200);
+        // The dialog that asked is still open: the check is over, the holder still there.
+        Page needle;
+        SpellPassword(needle.data);
+        _exit(std::min(CopiesInMemory(needle.data, sizeof kScrambledPassword, {needle.data}), 100));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "copies of the password in memory (200: no answer)";
 }
 
 TEST(UpdateHttp, ADeadServerFailsTheSendInsteadOfHanging) {

@@ -20,7 +20,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             path = "/" + path.split("/", 3)[3]
         if challenge:
             header = self.headers.get("Proxy-Authorization", "")
-            if header != "Basic " + base64.b64encode(wanted.encode()).decode():
+            expected = wanted[4:] if wanted.startswith("b64:") else base64.b64encode(wanted.encode()).decode()
+            if header != "Basic " + expected:
                 self.send_response(challenge)
                 self.send_header("Proxy-Authenticate", 'Basic realm="zelm"')
                 self.send_header("Content-Length", "0"); self.end_headers(); return

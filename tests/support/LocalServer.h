@@ -11,7 +11,8 @@ namespace zelm::test {
 
 class LocalServer {
   public:
-    // challenge: 0, or 401/407 until "Proxy-Authorization: Basic <wanted>" comes.
+    // challenge: 0, or 401/407 until "Proxy-Authorization: Basic <wanted>" comes; wanted is
+    // "user:password", or "b64:" and its Basic form (a test that must not hold the password).
     LocalServer(const std::string& folder, int challenge, const std::string& wanted);
     ~LocalServer();
     LocalServer(const LocalServer&) = delete;

@@ -4,8 +4,13 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
-#include <cstdlib>
+#include <malloc.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/Wipe.h"
 #include "platform/posix/Log.h"
 
 namespace zelm {
@@ -14,10 +19,40 @@ namespace {
 constexpr std::size_t kBodyKept = 1024;  // the one read delivers no more than this
 constexpr long kConnectSeconds = 15;     // a dead server must not freeze the dialog for good
 constexpr long kTotalSeconds = 30;
+// libcurl keeps its own copies of the proxy password and of the requests that carry it, and
+// frees them without clearing them: its memory is wiped as it is given back.
+void WipingFree(void* block) {
+    if (block) {
+        WipeBytes(block, malloc_usable_size(block));
+        std::free(block);
+    }
+}
+
+void* WipingRealloc(void* block, std::size_t size) {
+    if (!block)
+        return std::malloc(size);
+    void* moved = std::malloc(size ? size : 1);
+    if (!moved)
+        return nullptr;
+    std::memcpy(moved, block, std::min(size, malloc_usable_size(block)));
+    WipingFree(block);
+    return moved;
+}
+
+char* CopyString(const char* text) {
+    const std::size_t size = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(std::malloc(size));
+    if (copy)
+        std::memcpy(copy, text, size);
+    return copy;
+}
+
 }  // namespace
 
 bool CurlHttpSession::Open(const std::string& agent) {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    static const bool initialised =
+        curl_global_init_mem(CURL_GLOBAL_DEFAULT, std::malloc, WipingFree, WipingRealloc,
+                             CopyString, std::calloc) == CURLE_OK;
     if (!initialised)
         return false;
     m_agent = agent;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "base/Wipe.h"
 #include "platform/qt/DialogControls.h"
 
 namespace zelm {
@@ -16,17 +17,25 @@ class ProxyDialog : public QDialog {
     ProxyDialog(std::string& user, std::string& password)
         : m_user(user), m_password(password), m_controls(*this, ProxyDialogTemplate()) {
         auto& userEdit = m_controls.Get<QLineEdit>(kCtlProxyUsername);
-        auto& passwordEdit = m_controls.Get<QLineEdit>(kCtlProxyPassword);
-        // The entries always hold what is typed, whichever way the dialog ends.
-        connect(&userEdit, &QLineEdit::textChanged,
-                [this](const QString& text) { m_user = text.toStdString(); });
-        connect(&passwordEdit, &QLineEdit::textChanged,
-                [this](const QString& text) { m_password = text.toStdString(); });
         connect(&m_controls.Get<QPushButton>(kCtlProxyOk), &QPushButton::clicked,
                 [this] { done(0); });
         connect(&m_controls.Get<QPushButton>(kCtlProxyCancel), &QPushButton::clicked,
                 [this] { done(1); });
         userEdit.setFocus();
+    }
+
+    // The entries hold what is typed, whichever way the dialog ends; the password is taken
+    // once, at the end, and the field wiped, so that no stale copies are left behind.
+    void done(int result) override {
+        auto& userEdit = m_controls.Get<QLineEdit>(kCtlProxyUsername);
+        auto& passwordEdit = m_controls.Get<QLineEdit>(kCtlProxyPassword);
+        m_user = userEdit.text().toStdString();
+        QByteArray typed = passwordEdit.text().toUtf8();
+        ReplaceSecret(m_password, std::string(typed.constData(), typed.size()));
+        WipeBytes(typed.data(), static_cast<std::size_t>(typed.size()));
+        passwordEdit.setText(QString(passwordEdit.text().size(), QChar('x')));
+        passwordEdit.clear();
+        QDialog::done(result);
     }
 
   protected:
