@@ -142,25 +142,53 @@ TEST_F(Guard, ProgramsStartedByTheHolderDoNotInheritIt) {
     }
 }
 
-TEST_F(Guard, PrivateRuntimeFolderWhenXdgRuntimeDirIsUnset) {
-    unsetenv("XDG_RUNTIME_DIR");
-    TempDir tmp;
+TEST_F(Guard, UntrustedFoldersAndPlantedNamesMoveTheGuardToTheNextFolder) {
+    TempDir tmp, home;
+    const std::string ownHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    struct Restore {
+        std::string home;
+        ~Restore() {
+            unsetenv("TMPDIR");
+            setenv("HOME", home.c_str(), 1);
+        }
+    } restore{ownHome};
     setenv("TMPDIR", tmp.Path().c_str(), 1);
-    const std::string expected = tmp / ("zelm-" + std::to_string(getuid()));
-    EXPECT_EQ(RuntimeDirectory(), expected);
+    setenv("HOME", home.Path().c_str(), 1);
+    unsetenv("XDG_CACHE_HOME");
+    const std::string shared = tmp / ("zelm-" + std::to_string(getuid()));
+    const std::string inHome = home / ".cache/zelm";
+
+    // The runtime folder first; without one, a private folder in the temporary folder.
+    EXPECT_EQ(GuardFolders(), (std::vector<std::string>{runtime.Path(), shared, inHome}));
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(GuardFolders(), (std::vector<std::string>{shared, inHome}));
     struct stat st {};
-    ASSERT_EQ(stat(expected.c_str(), &st), 0);
+    ASSERT_EQ(stat(shared.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    // A folder that others can write, or a link, is not trusted: the guard is skipped
-    // rather than kept in a place another user controls.
-    chmod(expected.c_str(), 0777);
-    EXPECT_EQ(RuntimeDirectory(), "");
-    LinuxInstancePlatform platform;
-    EXPECT_EQ(platform.CreateNamedMutex(kGuardName).handle, 0u);
-    rmdir(expected.c_str());
-    ASSERT_EQ(symlink(tmp.Path().c_str(), expected.c_str()), 0);
-    EXPECT_EQ(RuntimeDirectory(), "");
+    // A folder that others can write, or a link, is not trusted: the one in the home is used.
+    chmod(shared.c_str(), 0777);
+    EXPECT_EQ(GuardFolders(), (std::vector<std::string>{inHome}));
+    rmdir(shared.c_str());
+    ASSERT_EQ(symlink(tmp.Path().c_str(), shared.c_str()), 0);
+    EXPECT_EQ(GuardFolders(), (std::vector<std::string>{inHome}));
+    {
+        GuardHolder first;
+        EXPECT_TRUE(first.Took());
+        GuardHolder second;
+        EXPECT_FALSE(second.Took());
+    }
+    struct stat lock {};
+    EXPECT_EQ(stat((inHome + "/" + kGuardName).c_str(), &lock), 0);
+
+    // A link planted at the lock file's name in the first folder: every instance goes on to
+    // the next folder, and they still exclude each other.
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    ASSERT_EQ(symlink("/nonexistent", (runtime / kGuardName).c_str()), 0);
+    GuardHolder first;
+    EXPECT_TRUE(first.Took());
+    GuardHolder second;
+    EXPECT_FALSE(second.Took());
 }
 
 TEST_F(Guard, TheProgramStopsSilentlyBehindAnotherInstance) {

@@ -32,21 +32,41 @@ std::string DefaultKeyFilePath() {
     return settings.substr(0, settings.rfind('/')) + "/user.key";
 }
 
-std::string RuntimeDirectory() {
-    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && dir[0] == '/')
-        return dir;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder =
-        std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/zelm-" + std::to_string(getuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    // Someone else may have made it first: it must be our own, private, and not a link.
+namespace {
+
+// A folder of the user's own that no one else can write or replace: made 0700 when missing,
+// then checked (made by someone else first, or a link, it is not taken).
+bool PrivateFolder(const std::string& folder, bool create) {
+    if (create && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
     struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-        (st.st_mode & 077) != 0) {
-        return {};
+    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & 022) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> GuardFolders() {
+    std::vector<std::string> folders;
+    if (const char* dir = std::getenv("XDG_RUNTIME_DIR");
+        dir && dir[0] == '/' && PrivateFolder(dir, false)) {
+        folders.push_back(dir);
     }
-    return folder;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string shared =
+        std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/zelm-" + std::to_string(getuid());
+    if (PrivateFolder(shared, true))
+        folders.push_back(shared);
+    // Last, a folder in the user's own home, which no other user can plant anything in.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const std::string home = HomeDirectory();
+    const std::string caches =
+        cache && cache[0] == '/' ? cache : (home.empty() ? "" : home + "/.cache");
+    if (!caches.empty() && (mkdir(caches.c_str(), 0700) == 0 || errno == EEXIST) &&
+        PrivateFolder(caches + "/zelm", true)) {
+        folders.push_back(caches + "/zelm");
+    }
+    return folders;
 }
 
 }  // namespace zelm

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace zelm {
 
@@ -14,8 +15,10 @@ std::string DefaultSettingsFilePath();
 // Beside the settings file: $XDG_CONFIG_HOME/RQZ/user.key.
 std::string DefaultKeyFilePath();
 
-// $XDG_RUNTIME_DIR, or a private folder of the user's made 0700 in the temporary folder.
-// Empty when no safe folder can be had (wrong owner or mode, or a link).
-std::string RuntimeDirectory();
+// Where the single-instance guard may keep its lock file, best first: $XDG_RUNTIME_DIR, a
+// private folder of the user's made 0700 in the temporary folder, then one in the user's
+// cache folder ($XDG_CACHE_HOME, else ~/.cache). Each is the user's own, not a link, and
+// writable by no one else; a folder that fails is left out.
+std::vector<std::string> GuardFolders();
 
 }  // namespace zelm

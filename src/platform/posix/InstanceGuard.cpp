@@ -18,12 +18,20 @@ std::uintptr_t LinuxInstancePlatform::LoadIcon(int iconId) {
 }
 
 IInstancePlatform::NamedMutex LinuxInstancePlatform::CreateNamedMutex(const std::string& name) {
-    const std::string folder = RuntimeDirectory();
-    if (folder.empty())
-        return {};
-    const std::string path = folder + "/" + name;
-    // Close-on-exec, so that a browser or terminal started from here never holds the guard.
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // The first folder whose lock file can be opened: something planted at the name (a link)
+    // moves every instance on to the next folder alike.
+    int fd = -1;
+    for (const std::string& folder : GuardFolders()) {
+        const std::string path = folder + "/" + name;
+        // Close-on-exec, so that a browser or terminal started from here never holds it.
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+        struct stat st {};
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid())
+            break;
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
     if (fd < 0)
         return {};
     int rc;
