@@ -8,6 +8,7 @@
 
 #include "platform/mpv/MpvMedia.h"
 #include "platform/player/PlayerServer.h"
+#include "platform/posix/Log.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ int main(int argc, char**) {
         std::fprintf(stderr, "zelm-player: this program is started by zelm\n");
         return 2;
     }
+    // The media stack's libraries print on every file (drivers they look for, sound servers
+    // that are not there); only our own lines about real errors go out.
+    SilenceOtherOutput();
     PostedWork posted;
     MpvMediaService media(MpvSettings{}, posted.Poster());
     return ServePlayer(kSocketFd, media, posted);

@@ -1,4 +1,8 @@
 // The real `zelm /s` and `zelm /p` under Xvfb: what is on screen, and what ends them.
+#include <fcntl.h>
+
+#include <algorithm>
+
 #include "SaverFixture.h"
 
 namespace zelm {
@@ -60,6 +64,46 @@ TEST_F(SaverE2E, SensitivityWheelAndButtons) {
     EXPECT_TRUE(zelm->Alive(700));
     Xdotool({"mousemove_relative", "--", "-26", "0"});
     EXPECT_EQ(zelm->Wait(10), 0);
+}
+
+TEST_F(SaverE2E, ANormalRunPrintsNothingAndAFileThatFailsIsSaidOnce) {
+    StartServer();
+    // Sound too: the media stack looks for sound servers and drivers and says so on its own.
+    const std::string withSound = test::MediaClip(
+        "red-with-sound-2s.mp4",
+        {"-f", "lavfi", "-i", "color=c=red:s=160x120:d=2", "-f", "lavfi", "-i",
+         "sine=frequency=440:duration=2", "-c:v", "mpeg4", "-c:a", "aac", "-shortest"});
+    ASSERT_FALSE(withSound.empty());
+    const std::string missing = home / "missing.mp4";
+    const std::pair<std::vector<std::string>, std::string> runs[] = {
+        {{withSound, test::ColourClip("blue", 160, 120, 10)}, ""},
+        {{withSound, missing}, "zelm: cannot play " + missing + ": "},
+    };
+    for (const auto& [list, said] : runs) {
+        SCOPED_TRACE(said);
+        Settings(list, {{"PasswordDelay", 60}});
+        const std::string errorsPath = home / "stderr";
+        const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        zelm = std::make_unique<test::BackgroundProcess>(
+            std::vector<std::string>{ZELM_BINARY, "/s"}, Env(), -1, errors);
+        close(errors);
+        WaitForSaver(320, 240);
+        if (said.empty()) {
+            // Both files played: the blue one comes once the first has ended.
+            ASSERT_TRUE(WaitUntil([&] { return screen->PixelAt(320, 240).IsBlue(); }, 15000));
+            zelm->Signal(SIGTERM);
+            EXPECT_EQ(zelm->Wait(10), 0);
+        } else {
+            EXPECT_EQ(zelm->Wait(20), 0);  // a later file that cannot be opened ends the saver
+        }
+        const std::string text = test::ReadFile(errorsPath);
+        if (said.empty()) {
+            EXPECT_EQ(text, "");
+        } else {
+            EXPECT_EQ(text.rfind(said, 0), 0u) << text;
+            EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        }
+    }
 }
 
 TEST_F(SaverE2E, AButtonEndsIt) {

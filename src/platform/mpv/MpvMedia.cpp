@@ -235,6 +235,8 @@ class MpvGraph final : public IGraphBuilder,
             const double left =
                 std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
             if (left <= 0) {
+                LogLine("%s did not load within %d s", PrintableText(m_path).c_str(),
+                        m_loadTimeoutMs / 1000);
                 const char* stop[] = {"stop", nullptr};
                 mpv_command(m_mpv, stop);
                 return false;
@@ -251,7 +253,14 @@ class MpvGraph final : public IGraphBuilder,
                     if (loaded)
                         return true;
                     break;
-                case MPV_EVENT_END_FILE:
+                case MPV_EVENT_END_FILE: {
+                    const auto* end = static_cast<const mpv_event_end_file*>(event->data);
+                    if (end->reason == MPV_END_FILE_REASON_ERROR) {
+                        LogLine("cannot play %s: %s", PrintableText(m_path).c_str(),
+                                mpv_error_string(end->error));
+                    }
+                    return false;
+                }
                 case MPV_EVENT_SHUTDOWN:
                     return false;
                 default:
