@@ -58,25 +58,31 @@ class ConfigE2E : public ::testing::Test {
     void Open() {
         zelm = std::make_unique<test::BackgroundProcess>(
             std::vector<std::string>{ZELM_BINARY, "/c"}, Env());
-        auto found = Xdotool({"search", "--sync", "--name", kTitle});
+        auto found = Xdotool({"search", "--sync", "--onlyvisible", "--name", kTitle});
         ASSERT_EQ(found.exitCode, 0);
         window = found.out.substr(0, found.out.find('\n'));
+        // Shown, then centred: the place counts once two looks in a row agree.
+        int lastX = -1, lastY = -1;
         ASSERT_TRUE(WaitUntil(
             [&] {
                 auto geometry = Xdotool({"getwindowgeometry", "--shell", window}).out;
-                return std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d\nY=%d", &originX,
-                                   &originY) == 2 &&
-                       originX > 0;
+                const bool read = std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d\nY=%d",
+                                              &originX, &originY) == 2 &&
+                                  originX > 0;
+                const bool settled = read && originX == lastX && originY == lastY;
+                lastX = originX;
+                lastY = originY;
+                return settled;
             },
-            5000));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            5000, 50));
     }
     // Clicks the middle of a control given by its rectangle in dialog units.
     void Click(int x, int y, int w, int h) {
         const int px = originX + (x + w / 2) * baseX / 4;
         const int py = originY + (y + h / 2) * baseY / 8;
+        // The dialog takes input in the order it was given: the next click or key needs no
+        // wait, and a message box it opens is waited for by Answer.
         Xdotool({"mousemove", std::to_string(px), std::to_string(py), "click", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
     // Answers the message box with this caption by a button's mnemonic.
     void Answer(const std::string& caption, const std::string& key) {
@@ -90,7 +96,14 @@ class ConfigE2E : public ::testing::Test {
         ASSERT_EQ(box.exitCode, 0) << caption;
         const std::string id = box.out.substr(0, box.out.find('\n'));
         Xdotool({"windowfocus", "--sync", id, "key", key});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        // Gone before anything else is clicked: a dialog under a modal box drops its clicks.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return Xdotool({"search", "--onlyvisible", "--name", pattern + "$"}).out.find(id) ==
+                       std::string::npos;
+            },
+            10000))
+            << caption;
     }
     // Accept, No to the donation question.
     void Accept() {
