@@ -23,6 +23,10 @@ using test::WaitUntil;
 constexpr char kKey[] = "HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config";
 constexpr char kTitle[] = "^Lumatrope Screen Saver Configuration Dialog$";
 
+// Points the update check at a local server and publishes version 2104 (this build is 2100).
+std::string PublishUpdate(test::TempDir& home, const std::string& host,
+                          const std::string& message = "Faster start.");
+
 class ConfigE2E : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -109,6 +113,28 @@ class ConfigE2E : public ::testing::Test {
     void Accept() {
         Click(244, 7, 47, 14);
         Answer("Make a donation", "alt+n");
+    }
+    // The size of the offer's box for a message from the server, the dialog then closed.
+    std::pair<int, int> OfferSize(const std::string& message) {
+        mkdir((home / "site").c_str(), 0755);
+        test::LocalServer site(home / "site", 0, "");
+        PublishUpdate(home, site.Host(), message);
+        Open();
+        Click(126, 27, 105, 13);  // "Check internet for an update"
+        auto offer =
+            Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Get ZELM V2.104 now\\?$"});
+        const auto geometry =
+            Xdotool({"getwindowgeometry", "--shell", offer.out.substr(0, offer.out.find('\n'))})
+                .out;
+        int width = 0, height = 0;
+        std::sscanf(geometry.c_str() + geometry.find("WIDTH="), "WIDTH=%d\nHEIGHT=%d", &width,
+                    &height);
+        Answer("Get ZELM V2.104 now?", "alt+n");
+        Answer("Cancellation", "Return");
+        Click(244, 27, 47, 14);  // Cancel
+        Answer("Make a donation", "alt+n");
+        EXPECT_EQ(zelm->Wait(10), 0);
+        return {width, height};
     }
     RegDocument Settings() {
         return RegDocument::Parse(test::ReadFile(home / "config/RQZ/user.reg")).document;
@@ -226,12 +252,12 @@ TEST_F(ConfigE2E, ClearAllStoresTheEmptyListAtOnceAndCancelKeepsIt) {
     EXPECT_EQ(*saved.Find(kKey, "NumFiles"), RegValue::Dword(0));
 }
 
-// Points the update check at a local server and publishes version 2104 (this build is 2100).
-std::string PublishUpdate(test::TempDir& home, const std::string& host) {
+std::string PublishUpdate(test::TempDir& home, const std::string& host,
+                          const std::string& message) {
     mkdir((home / "site").c_str(), 0755);
     mkdir((home / "site/ftp").c_str(), 0755);
     test::WriteFile(home / "site/ftp/zelmfullversion.txt", "2104\n");
-    test::WriteFile(home / "site/ftp/zelmfullmessage.txt", "Faster start.");
+    test::WriteFile(home / "site/ftp/zelmfullmessage.txt", message);
     mkdir((home / "config/RQZ").c_str(), 0700);
     test::WriteFile(home / "config/RQZ/user.reg",
                     "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Update]\n"
@@ -246,12 +272,31 @@ TEST_F(ConfigE2E, UpdateCheckOffersTheNewerVersion) {
     PublishUpdate(home, site.Host());
     Open();
     Click(126, 27, 105, 13);  // "Check internet for an update"
+    // The offer belongs to the dialog: a window of its own, transient for the dialog.
+    auto offer =
+        Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Get ZELM V2.104 now\\?$"});
+    ASSERT_EQ(offer.exitCode, 0);
+    const auto transientFor = test::RunProcess(
+        {"xprop", "-id", offer.out.substr(0, offer.out.find('\n')), "WM_TRANSIENT_FOR"}, Env());
+    unsigned long owner = 0;
+    ASSERT_EQ(std::sscanf(transientFor.out.c_str() + transientFor.out.find("# "), "# %lx", &owner),
+              1)
+        << transientFor.out;
+    EXPECT_EQ(owner, std::stoul(window));
     Answer("Get ZELM V2.104 now?", "alt+n");
     Answer("Cancellation", "Return");
     Click(244, 27, 47, 14);  // Cancel
     Answer("Make a donation", "alt+n");
     EXPECT_EQ(zelm->Wait(10), 0);
     EXPECT_NE(site.Requests().find("PATH ///ftp///zelmfullversion.txt"), std::string::npos);
+}
+
+TEST_F(ConfigE2E, TheServersMessageIsShownAsPlainText) {
+    // As markup, the heading would make the box taller than for "x" alone; as text, the tags
+    // are a few more characters on the same line.
+    const auto plain = OfferSize("x");
+    const auto tagged = OfferSize("<h1>x</h1>");
+    EXPECT_EQ(tagged.second, plain.second);
 }
 
 TEST_F(ConfigE2E, UpdateCheckThroughAnAuthenticatingProxy) {

@@ -15,8 +15,14 @@ int QtMessageBox::Show(const std::string& text, const std::string& caption, unsi
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         return buttons == kMbOk || buttons == kMbOkCancel ? kIdOk : kIdCancel;
     }
-    QMessageBox box;
+    // Owned by the window the user is working in (the dialog that asks), as its child.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    QMessageBox box(owner);
     box.setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
+    // Texts can come from outside (a server's message, a file name): never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromLocal8Bit(text.c_str()));
     switch (style & kMbIconMask) {
         case kMbIconHand:
