@@ -180,6 +180,19 @@ TEST_F(ConfigE2E, OpensWithTheDefaultsAndSavesThemWithAnOptionChange) {
     EXPECT_EQ(saved.Find(kKey, "NumFiles"), nullptr);  // the list was not touched
 }
 
+TEST_F(ConfigE2E, TheArrowsStepFromATypedNumber) {
+    Open();
+    Click(4, 75, 30, 12);     // "General" tab
+    Click(103, 175, 12, 12);  // the password delay's edit, left of its arrows
+    Xdotool({"key", "ctrl+a", "BackSpace"});
+    Xdotool({"type", "30"});
+    Click(116, 176, 11, 4);  // its up arrow
+    Accept();
+    EXPECT_EQ(zelm->Wait(10), 0);
+    ASSERT_NE(Settings().Find(kKey, "PasswordDelay"), nullptr);
+    EXPECT_EQ(*Settings().Find(kKey, "PasswordDelay"), RegValue::Dword(31));
+}
+
 TEST_F(ConfigE2E, EachPageAndItsScreenshot) {
     Open();
     const std::pair<int, const char*> tabs[] = {

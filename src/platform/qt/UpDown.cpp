@@ -51,6 +51,12 @@ bool UpDown::eventFilter(QObject*, QEvent* event) {
 }
 
 void UpDown::Step(int delta) {
+    // A number typed into the buddy is where the step starts from, as with the platform's
+    // buddy up-down; text that is no number leaves the last position.
+    bool number = false;
+    const int typed = m_buddy->text().trimmed().toInt(&number);
+    if (number)
+        m_position = std::clamp(typed, m_low, m_high);
     const int next = std::clamp(m_position + delta, m_low, m_high);
     if (next == m_position)
         return;
