@@ -193,6 +193,27 @@ TEST_F(ConfigE2E, TheArrowsStepFromATypedNumber) {
     EXPECT_EQ(*Settings().Find(kKey, "PasswordDelay"), RegValue::Dword(31));
 }
 
+TEST_F(ConfigE2E, TheVolumeSlidersKeysMoveItTheWayTheyPoint) {
+    Open();
+    Click(4 + 3 * 40, 75, 40, 12);  // "Volume"
+    Click(192, 107, 15, 4);         // the top of the slider's groove: it takes the focus
+    // 0 at the top: Home is 0, Down and Page Down go down (more attenuation), a page is a
+    // fifth of 0 to 7000, End is 7000 and Page Up goes back up.
+    Xdotool({"key", "Home", "Down", "Down", "Down", "Next"});
+    Accept();
+    EXPECT_EQ(zelm->Wait(10), 0);
+    ASSERT_NE(Settings().Find(kKey, "Volume"), nullptr);
+    EXPECT_EQ(*Settings().Find(kKey, "Volume"), RegValue::Dword(1403));
+
+    Open();
+    Click(4 + 3 * 40, 75, 40, 12);
+    Click(192, 107, 15, 4);
+    Xdotool({"key", "End", "Prior", "Up"});
+    Accept();
+    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(*Settings().Find(kKey, "Volume"), RegValue::Dword(5599));
+}
+
 TEST_F(ConfigE2E, EachPageAndItsScreenshot) {
     Open();
     const std::pair<int, const char*> tabs[] = {

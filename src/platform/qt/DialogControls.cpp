@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -9,6 +10,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabBar>
+#include <algorithm>
 #include <vector>
 
 #include "platform/qt/DialogUnits.h"
@@ -16,6 +18,33 @@
 #include "platform/qt/UpDown.h"
 
 namespace zelm {
+
+namespace {
+
+// A slider with the platform trackbar's keys and steps: a line is 1, a page a fifth of the
+// range, Home the minimum and End the maximum whichever way the slider points.
+class Trackbar : public QSlider {
+  public:
+    using QSlider::QSlider;
+
+  protected:
+    void sliderChange(SliderChange change) override {
+        if (change == SliderRangeChange)
+            setPageStep(std::max(1, (maximum() - minimum()) / 5));
+        QSlider::sliderChange(change);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Home) {
+            triggerAction(SliderToMinimum);
+        } else if (event->key() == Qt::Key_End) {
+            triggerAction(SliderToMaximum);
+        } else {
+            QSlider::keyPressEvent(event);
+        }
+    }
+};
+
+}  // namespace
 
 namespace {
 
@@ -74,8 +103,11 @@ QWidget* Make(QDialog& dialog, const DialogControl& control, const std::map<int,
             return new UpDown(&dialog, &dynamic_cast<QLineEdit&>(*made.at(control.buddy)));
         case ControlKind::kTrackbar: {
             const bool vertical = control.style & kStyleVertical;
-            auto* slider = new QSlider(vertical ? Qt::Vertical : Qt::Horizontal, &dialog);
-            slider->setInvertedAppearance(vertical);  // the minimum at the top
+            auto* slider = new Trackbar(vertical ? Qt::Vertical : Qt::Horizontal, &dialog);
+            // The minimum at the top, and the keys and the wheel move the thumb the way they
+            // point: Down, Page Down and the wheel towards the user move it down.
+            slider->setInvertedAppearance(vertical);
+            slider->setInvertedControls(vertical);
             slider->setTickPosition(control.style & kStyleNoTicks ? QSlider::NoTicks
                                                                   : QSlider::TicksBelow);
             return slider;
