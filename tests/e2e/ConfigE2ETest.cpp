@@ -136,6 +136,18 @@ class ConfigE2E : public ::testing::Test {
         EXPECT_EQ(zelm->Wait(10), 0);
         return {width, height};
     }
+    // The darkest colour (sum of the channels) in a rectangle given in dialog units.
+    int Darkest(int x, int y, int w, int h) {
+        test::TestScreen screen;
+        int darkest = 3 * 255;
+        for (int py = originY + y * baseY / 8; py < originY + (y + h) * baseY / 8; ++py) {
+            for (int px = originX + x * baseX / 4; px < originX + (x + w) * baseX / 4; ++px) {
+                const test::Rgb seen = screen.PixelAt(px, py);
+                darkest = std::min(darkest, seen.r + seen.g + seen.b);
+            }
+        }
+        return darkest;
+    }
     RegDocument Settings() {
         return RegDocument::Parse(test::ReadFile(home / "config/RQZ/user.reg")).document;
     }
@@ -178,6 +190,18 @@ TEST_F(ConfigE2E, OpensWithTheDefaultsAndSavesThemWithAnOptionChange) {
         EXPECT_EQ(*saved.Find(kKey, name), RegValue::Dword(value)) << name;
     }
     EXPECT_EQ(saved.Find(kKey, "NumFiles"), nullptr);  // the list was not touched
+}
+
+TEST_F(ConfigE2E, DisabledControlsLookDisabled) {
+    Open();
+    Click(4, 75, 30, 12);  // "General"
+    // "Play in Random Order" is enabled: black text, once the page is drawn.
+    ASSERT_TRUE(WaitUntil([&] { return Darkest(103, 124, 81, 10) < 100; }, 5000));
+    // "Span All Monitors" is disabled on one monitor: no black anywhere in it.
+    EXPECT_GT(Darkest(103, 113, 75, 10), 200);
+    Click(244, 27, 47, 14);  // Cancel
+    Answer("Make a donation", "alt+n");
+    EXPECT_EQ(zelm->Wait(10), 0);
 }
 
 TEST_F(ConfigE2E, TheArrowsStepFromATypedNumber) {

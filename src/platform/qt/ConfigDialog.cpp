@@ -25,15 +25,17 @@ namespace zelm {
 
 namespace {
 
-// Black text on white for the dialog and every control.
+// Black text on white for the dialog and every control; a disabled control keeps the
+// platform's grey text, so that it looks as unavailable as it is.
 QPalette BlackOnWhite() {
     QPalette palette;
     for (auto role :
          {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase}) {
         palette.setColor(role, Qt::white);
     }
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        palette.setColor(role, Qt::black);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, Qt::black);
     }
     return palette;
 }
