@@ -74,8 +74,12 @@ class IFileChooser {
 };
 
 inline constexpr char kAddFilesTitle[] = "Choose one or more files to add";
-inline constexpr char kMediaFilterText[] = "Media Files *.mpg,*.avi,*.dat,*.mpeg,*.mov,*.mp3 ";
-inline constexpr char kMediaFilterPattern[] = "*.mpg;*.avi;*.dat;*.mpeg;*.mov;*.mp3";
+// The first six are the original list; the rest are what people's files are today.
+inline constexpr char kMediaFilterText[] =
+    "Media Files *.mpg,*.avi,*.dat,*.mpeg,*.mov,*.mp3,*.mp4,*.m4v,*.mkv,*.webm,*.ogv,*.wmv,"
+    "*.flac,*.ogg,*.opus ";
+inline constexpr char kMediaFilterPattern[] =
+    "*.mpg;*.avi;*.dat;*.mpeg;*.mov;*.mp3;*.mp4;*.m4v;*.mkv;*.webm;*.ogv;*.wmv;*.flac;*.ogg;*.opus";
 inline constexpr char kAllFilesFilterText[] = "All Files *.*";
 inline constexpr char kAllFilesFilterPattern[] = "*.*";
 

@@ -292,6 +292,32 @@ TEST_F(ConfigE2E, AddMoveDeleteAndSaveTheList) {
     EXPECT_EQ(*saved.Find(kKey, "FileName2"), RegValue::String(""));
 }
 
+TEST_F(ConfigE2E, TheMediaFilterShowsTodaysFiles) {
+    mkdir((home / "mixed").c_str(), 0700);
+    for (const char* name : {"a.mpg", "b.mp4", "c.mkv", "d.webm", "e.opus", "notes.txt"})
+        test::WriteFile(home / ("mixed/" + std::string(name)), "x");
+    Open();
+    Click(4 + 2 * 40, 75, 40, 12);  // "File List"
+    Click(101, 244, 44, 14);        // Add
+    auto chooser = Xdotool({"search", "--sync", "--name", "^Choose one or more files to add$"});
+    ASSERT_EQ(chooser.exitCode, 0);
+    const std::string id = chooser.out.substr(0, chooser.out.find('\n'));
+    // Into the folder, then every file the media filter shows, chosen at once.
+    Xdotool({"windowfocus", "--sync", id, "type", "--delay", "10", home / "mixed/"});
+    Xdotool({"key", "Return"});
+    Xdotool({"key", "shift+Tab", "ctrl+a", "Return"});
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return Xdotool({"search", "--name", "^Choose one"}).exitCode != 0;
+        },
+        5000));
+    Accept();
+    Answer("Save Changes?", "alt+y");
+    EXPECT_EQ(zelm->Wait(10), 0);
+    ASSERT_NE(Settings().Find(kKey, "NumFiles"), nullptr);
+    EXPECT_EQ(*Settings().Find(kKey, "NumFiles"), RegValue::Dword(5));
+}
+
 TEST_F(ConfigE2E, ClearAllStoresTheEmptyListAtOnceAndCancelKeepsIt) {
     mkdir((home / "config/RQZ").c_str(), 0700);
     test::WriteFile(
