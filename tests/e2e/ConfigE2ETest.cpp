@@ -148,6 +148,19 @@ class ConfigE2E : public ::testing::Test {
         }
         return darkest;
     }
+    // The rightmost screen column with dark ink in a rectangle given in dialog units; -1 for
+    // none.
+    int RightmostInk(int x, int y, int w, int h) {
+        test::TestScreen screen;
+        for (int px = originX + (x + w) * baseX / 4 - 1; px >= originX + x * baseX / 4; --px) {
+            for (int py = originY + y * baseY / 8; py < originY + (y + h) * baseY / 8; ++py) {
+                const test::Rgb seen = screen.PixelAt(px, py);
+                if (seen.r + seen.g + seen.b < 300)
+                    return px;
+            }
+        }
+        return -1;
+    }
     RegDocument Settings() {
         return RegDocument::Parse(test::ReadFile(home / "config/RQZ/user.reg")).document;
     }
@@ -199,6 +212,20 @@ TEST_F(ConfigE2E, DisabledControlsLookDisabled) {
     ASSERT_TRUE(WaitUntil([&] { return Darkest(103, 124, 81, 10) < 100; }, 5000));
     // "Span All Monitors" is disabled on one monitor: no black anywhere in it.
     EXPECT_GT(Darkest(103, 113, 75, 10), 200);
+    Click(244, 27, 47, 14);  // Cancel
+    Answer("Make a donation", "alt+n");
+    EXPECT_EQ(zelm->Wait(10), 0);
+}
+
+TEST_F(ConfigE2E, TheDownloadAddressAndTheThanksAreWholeOnOneLine) {
+    Open();
+    // The address in full, then "- thank you!" after it, not over it: the line's ink reaches
+    // at least as far as both texts laid end to end from the link's place.
+    const QFontMetrics metrics(QApplication::font());
+    const int both = metrics.horizontalAdvance("http://www.zelm.example/download.php") +
+                     metrics.horizontalAdvance("- thank you!");
+    ASSERT_TRUE(WaitUntil([&] { return RightmostInk(18, 62, 280, 10) > 0; }, 5000));
+    EXPECT_GE(RightmostInk(18, 62, 280, 10), originX + 18 * baseX / 4 + both);
     Click(244, 27, 47, 14);  // Cancel
     Answer("Make a donation", "alt+n");
     EXPECT_EQ(zelm->Wait(10), 0);

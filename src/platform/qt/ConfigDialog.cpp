@@ -196,7 +196,15 @@ void QtConfigDialog::Connect(const ConfigDialogServices& services) {
     }
     connect(&m_slider, &QSlider::valueChanged, [this](int v) { m_logic.OnVScroll(kCtlVolume, v); });
     connect(&m_tabs, &QTabBar::currentChanged, [this](int) { m_logic.OnTabSelChange(); });
-    m_linkLabel.SetAddress(QString::fromStdString(services.downloadPage));
+    // The address, then "- thank you!" right after it on the same line, both within the
+    // dialog: the text decides the widths, not the template's boxes.
+    auto& thanks = m_controls.Get<QLabel>(kCtlThanks);
+    const int gap = fontMetrics().horizontalAdvance(' ');
+    const int thanksWidth = thanks.fontMetrics().horizontalAdvance(thanks.text()) + 1;
+    const int room = width() - 2 * m_linkLabel.x() - gap - thanksWidth;
+    m_linkLabel.SetAddress(QString::fromStdString(services.downloadPage), room);
+    thanks.setGeometry(m_linkLabel.geometry().right() + 1 + gap, m_linkLabel.y(), thanksWidth,
+                       thanks.height());
     m_linkLabel.OnMouseMove([this](bool inside) { m_link.OnMouseMove(inside); });
     m_linkLabel.OnClick([this] { m_link.OnLinkClicked(); });
     m_link.SetAddress(services.downloadPage);

@@ -115,6 +115,8 @@ QWidget* Make(QDialog& dialog, const DialogControl& control, const std::map<int,
         case ControlKind::kStatic: {
             auto* label = new QLabel(QString(text).replace("&&", "&"), &dialog);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            // Boxes of two lines or more wrap their text at word boundaries.
+            label->setWordWrap(control.rect.height >= 16);
             return label;
         }
         case ControlKind::kTabControl:

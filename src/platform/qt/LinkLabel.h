@@ -11,7 +11,8 @@ class LinkLabel : public QLabel {
   public:
     explicit LinkLabel(QWidget* parent);
 
-    void SetAddress(const QString& address);
+    // Shows the address in at most room pixels, and takes the width it needs.
+    void SetAddress(const QString& address, int room);
     // inside: whether the pointer is over the link.
     void OnMouseMove(std::function<void(bool inside)> moved) { m_moved = std::move(moved); }
     void OnClick(std::function<void()> clicked) { m_clicked = std::move(clicked); }
