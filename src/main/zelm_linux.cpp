@@ -23,6 +23,7 @@
 #include "platform/posix/RegFileStore.h"
 #include "platform/posix/TerminationSignals.h"
 #include "platform/qt/AnswerWait.h"
+#include "platform/qt/BusyWait.h"
 #include "platform/qt/ConfigDialog.h"
 #include "platform/qt/PasswordPrompt.h"
 #include "platform/qt/ProxyDialog.h"
@@ -110,7 +111,7 @@ class LinuxModes : public IAppHost {
         const UpdateAddresses addresses = UpdateAddressesFor(
             m_profile, {build::kUpdateHost, build::kDownloadPage, build::kWebSite});
         const std::string ownVersion = VersionDigits(build::kVersion);
-        CurlHttpSession http;
+        CurlHttpSession http(RunWhileBusy);
         LinuxNetworkState network;
         SodiumProtection protection(DefaultKeyFilePath());
         QtProxyDialog proxyDialog;

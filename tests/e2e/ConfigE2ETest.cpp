@@ -1,6 +1,10 @@
 // The real `zelm /c` under Xvfb: the dialog's defaults, pages, list editing and saving, driven
 // by xdotool like a person would, checked in the settings file it writes.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -408,6 +412,40 @@ TEST_F(ConfigE2E, TheServersMessageIsShownAsPlainText) {
     const auto plain = OfferSize("x");
     const auto tagged = OfferSize("<h1>x</h1>");
     EXPECT_EQ(tagged.second, plain.second);
+}
+
+TEST_F(ConfigE2E, TheDialogKeepsPaintingWhileTheUpdateCheckWaits) {
+    // A server that takes the request and never answers until the test lets it go.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    mkdir((home / "config/RQZ").c_str(), 0700);
+    test::WriteFile(
+        home / "config/RQZ/user.reg",
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Update]\n\"Host\"=\"127.0.0.1:" +
+            std::to_string(ntohs(address.sin_port)) + "\"\n");
+    Open();
+    const int x = originX + 285 * baseX / 4, y = originY + 120 * baseY / 8;  // the pane's white
+    test::TestScreen screen;
+    ASSERT_TRUE(WaitUntil([&] { return screen.PixelAt(x, y).r > 200; }, 5000));
+    Click(126, 27, 105, 13);  // "Check internet for an update"
+    pollfd pending{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&pending, 1, 10000), 1);  // the request is on its way
+    const int held = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(held, 0);
+    // Something covers the dialog and goes: the dialog draws itself again meanwhile.
+    const auto cover = screen.CreateWindow(x - 20, y - 20, 40, 40, 0x0000ff);
+    ASSERT_TRUE(WaitUntil([&] { return screen.PixelAt(x, y).IsBlue(); }, 5000));
+    screen.DestroyWindow(cover);
+    EXPECT_TRUE(WaitUntil([&] { return screen.PixelAt(x, y).r > 200; }, 10000))
+        << screen.PixelAt(x, y).Text();
+    close(held);
+    close(listener);  // the dialog is ended with the test
 }
 
 TEST_F(ConfigE2E, UpdateCheckThroughAnAuthenticatingProxy) {

@@ -116,7 +116,14 @@ bool CurlHttpSession::Send() {
         return false;
     m_body.clear();
     m_status = 0;
-    if (curl_easy_perform(m_curl) != CURLE_OK)
+    bool sent = false;
+    const auto request = [this, &sent] { sent = curl_easy_perform(m_curl) == CURLE_OK; };
+    if (m_wait) {
+        m_wait(request);
+    } else {
+        request();
+    }
+    if (!sent)
         return false;
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &m_status);
     return true;

@@ -2,6 +2,7 @@
 // credentials on the handle, every request bounded in time.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "update/UpdateCheck.h"
@@ -12,7 +13,11 @@ namespace zelm {
 
 class CurlHttpSession : public IHttpSession {
   public:
-    CurlHttpSession() = default;
+    // Runs a request on the wire and returns when it is done. The dialog's keeps the dialog
+    // painting and shows the busy pointer meanwhile; by default the request runs in place.
+    using RequestWait = std::function<void(const std::function<void()>& request)>;
+
+    explicit CurlHttpSession(RequestWait wait = {}) : m_wait(std::move(wait)) {}
     ~CurlHttpSession() override { Close(); }
     CurlHttpSession(const CurlHttpSession&) = delete;
     CurlHttpSession& operator=(const CurlHttpSession&) = delete;
@@ -29,6 +34,7 @@ class CurlHttpSession : public IHttpSession {
   private:
     static std::size_t Collect(char* data, std::size_t size, std::size_t count, void* self);
 
+    RequestWait m_wait;
     CURL* m_curl = nullptr;
     std::string m_agent;
     std::string m_host;
