@@ -115,8 +115,6 @@ QWidget* Make(QDialog& dialog, const DialogControl& control, const std::map<int,
         case ControlKind::kStatic: {
             auto* label = new QLabel(QString(text).replace("&&", "&"), &dialog);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            // Boxes of two lines or more wrap their text at word boundaries.
-            label->setWordWrap(control.rect.height >= 16);
             return label;
         }
         case ControlKind::kTabControl:
@@ -134,6 +132,8 @@ DialogControls::DialogControls(QDialog& dialog, const DialogTemplate& dialogTemp
     dialog.setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
     dialog.setFixedSize(units(0, 0, dialogTemplate.width, dialogTemplate.height).size());
     std::vector<QWidget*> panes;
+    std::vector<QWidget*> placed;
+    std::vector<QLabel*> wrapped;
     for (const DialogControl& control : dialogTemplate.controls) {
         const DialogRect& r = control.rect;
         const QRect place = units(r.x, r.y, r.width, r.height);
@@ -162,12 +162,33 @@ DialogControls::DialogControls(QDialog& dialog, const DialogTemplate& dialogTemp
             WidenToText(widget);
         } else if (control.kind == ControlKind::kStatic) {
             static_cast<QLabel*>(widget)->setWordWrap(true);
+            wrapped.push_back(static_cast<QLabel*>(widget));
         }
         if (control.style & kStyleDisabled)
             widget->setEnabled(false);
+        placed.push_back(widget);
     }
+    placed.insert(placed.end(), panes.begin(), panes.end());
     for (QWidget* pane : panes)
         pane->lower();
+    // A wrapped text that needs more lines than its box has (the desktop's font is not the
+    // template's) pushes what lies below it down, and the dialog grows with it: no word is lost.
+    int grown = 0;
+    for (QLabel* label : wrapped) {
+        const int needed = label->heightForWidth(label->width());
+        if (needed <= label->height())
+            continue;
+        const int bottom = label->geometry().bottom();
+        const int extra = needed - label->height();
+        label->resize(label->width(), needed);
+        for (QWidget* widget : placed) {
+            if (widget != label && widget->y() > bottom)
+                widget->move(widget->x(), widget->y() + extra);
+        }
+        grown += extra;
+    }
+    if (grown > 0)
+        dialog.setFixedSize(dialog.width(), dialog.height() + grown);
 }
 
 }  // namespace zelm
