@@ -408,10 +408,9 @@ RegDocument::ParseResult RegDocument::Parse(const std::string& fileText) {
         }
         placeComments(current->Set(name, *value).comments);
     }
-    // Comments after the last line of a key stay at its end.
-    if (current) {
-        placeComments(current->trailingComments);
-    } else if (!document.m_keys.empty()) {
+    // Comments after the file's last line stay at its end: after the last key written, which
+    // is not the key last named when a key appears twice.
+    if (!document.m_keys.empty()) {
         placeComments(document.m_keys.back().trailingComments);
     } else {
         placeComments(document.m_leadingComments);

@@ -163,6 +163,13 @@ TEST(RegText, CommentLinesStayWhereTheyWere) {
                   "; end of the list\n");
 }
 
+TEST(RegText, CommentsAtTheEndStayThereWhenAKeyAppearsTwice) {
+    const std::string text = "REGEDIT4\n[A]\n\"v\"=dword:00000001\n[B]\n[A]\n; the end\n";
+    const std::string once = RegDocument::Parse(text).document.Format();
+    EXPECT_EQ(RegDocument::Parse(once).document.Format(), once);
+    EXPECT_EQ(once.substr(once.size() - 10), "; the end\n");
+}
+
 TEST(RegText, EmptyAndHeaderlessTextParse) {
     EXPECT_TRUE(RegDocument::Parse("").document.Keys().empty());
     auto parsed = RegDocument::Parse("[K]\n\"a\"=\"b\"");
