@@ -89,8 +89,11 @@ std::vector<std::string> ExecWords(const std::string& command) {
 }
 
 bool IsAddressPlaceholder(const std::string& word) {
-    for (const char* code : {"%u", "%U", "%f", "%F"}) {
-        if (word.find(code) != std::string::npos)
+    for (std::size_t i = 0; i + 1 < word.size(); ++i) {
+        if (word[i] != '%')
+            continue;
+        const char code = word[++i];  // "%%" is taken whole: a percent sign, not a code
+        if (code == 'u' || code == 'U' || code == 'f' || code == 'F')
             return true;
     }
     return false;

@@ -23,7 +23,8 @@ struct PlaybackServices {
 class CSharedFunctions {
   public:
     explicit CSharedFunctions(PlaybackServices services);
-    virtual ~CSharedFunctions() = default;
+    // A graph still held when playback goes is released with it.
+    virtual ~CSharedFunctions() { ReleaseGraph(); }
     CSharedFunctions(const CSharedFunctions&) = delete;
     CSharedFunctions& operator=(const CSharedFunctions&) = delete;
 

@@ -34,8 +34,8 @@ class CPreviewWnd : public CPreviewPlayback, private IPlaybackHost {
                 IRandom& random);
 
     bool CreatePreview(WindowHandle parent);
-    void StartTimer();
-    void StopTimer();
+    void StartTimer() override;
+    void StopTimer() override;
     void OnClose() { DestroyWindow(); }
     // Tears playback down and ends the process with exit code 0.
     void DestroyWindow();

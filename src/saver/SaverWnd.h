@@ -68,9 +68,9 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     // Tells the system a saver runs, saves the pointer and reads the dismissal settings, then
     // starts playback.
     void StartSaver();
-    void StartTimer();
-    void StopTimer();
-    void RequestClose();
+    void StartTimer() override;
+    void StopTimer() override;
+    void RequestClose() override;
     bool CheckPassword(WindowHandle window);
 
     // Messages.

@@ -94,7 +94,8 @@ TEST_F(RemotePlayer, AGraphWhosePlayerDiedHasEndedAndTheNextStartsAnother) {
     ASSERT_NE(graph, nullptr);
     ASSERT_TRUE(graph->RenderFile(test::ColourClip("red", 160, 120, 10)));
     IMediaPosition* position = graph->QueryMediaPosition();
-    graph->QueryMediaControl()->Run();
+    IMediaControl* control = graph->QueryMediaControl();
+    control->Run();
     EXPECT_GT(position->get_StopTime(), 9.0);
     const pid_t player = media.PlayerPid();
     kill(player, SIGSEGV);
@@ -102,6 +103,7 @@ TEST_F(RemotePlayer, AGraphWhosePlayerDiedHasEndedAndTheNextStartsAnother) {
     EXPECT_EQ(position->get_StopTime(), 0.0);
     position->put_CurrentPosition(0.0);  // a rewind does nothing
     EXPECT_EQ(position->get_StopTime(), 0.0);
+    control->Release();
     position->Release();
     graph->Release();
 

@@ -188,6 +188,11 @@ int CopiesInMemory(const char* text, std::size_t size, const std::vector<const c
 }
 
 TEST(UpdateHttp, NoCopyOfTheProxyPasswordIsLeftOnceItIsSent) {
+#ifdef __SANITIZE_ADDRESS__
+    // The search reads every readable page: under AddressSanitizer that is its shadow memory,
+    // terabytes of it.
+    GTEST_SKIP() << "not under AddressSanitizer";
+#endif
     test::TempDir folder;
     mkdir((folder / "ftp").c_str(), 0755);
     test::WriteFile(folder / "ftp/zelmfullversion.txt", "2104");

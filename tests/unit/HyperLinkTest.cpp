@@ -95,6 +95,8 @@ TEST(WebPageCommand, PlaceholdersQuotingAndFieldCodes) {
               (Argv{"browser", "--icon", "--name", a}));
     EXPECT_EQ(WebPageArguments("sh -c \"x; y\" %u", a), (Argv{"sh", "-c", "x; y", a}));
     EXPECT_EQ(WebPageArguments("run 100%% %f", a), (Argv{"run", "100%", a}));
+    // An escaped percent sign before a letter is text, not the address's place.
+    EXPECT_EQ(WebPageArguments("\"firefox %%u\"", a), (Argv{"firefox %u", a}));
     EXPECT_TRUE(WebPageArguments("   ", a).empty());
     EXPECT_TRUE(WebPageArguments("%u", a).empty());
 }
