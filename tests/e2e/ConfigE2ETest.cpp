@@ -17,6 +17,7 @@
 #include "Media.h"
 #include "Screen.h"
 #include "TestSupport.h"
+#include "config/DialogTemplate.h"
 #include "settings/RegText.h"
 
 namespace zelm {
@@ -459,6 +460,24 @@ TEST_F(ConfigE2E, UpdateCheckThroughAnAuthenticatingProxy) {
     auto box = Xdotool({"search", "--sync", "--name", "^Proxy authentication required$"});
     ASSERT_EQ(box.exitCode, 0);
     const std::string id = box.out.substr(0, box.out.find('\n'));
+    // Its introduction needs more lines with this font than its box has: the dialog grows by
+    // as much, so that no word is lost.
+    const DialogTemplate& proxyDialog = ProxyDialogTemplate();
+    const DialogControl& intro = proxyDialog.controls[0];
+    const QFontMetrics metrics(QApplication::font());
+    const int boxHeight = intro.rect.height * baseY / 8;
+    const int needed = metrics
+                           .boundingRect(QRect(0, 0, intro.rect.width * baseX / 4, 100000),
+                                         Qt::TextWordWrap, intro.text)
+                           .height();
+    const auto size = Xdotool({"getwindowgeometry", "--shell", id}).out;
+    int height = 0;
+    ASSERT_EQ(std::sscanf(size.c_str() + size.find("HEIGHT="), "HEIGHT=%d", &height), 1);
+    if (needed > boxHeight) {
+        EXPECT_GE(height, proxyDialog.height * baseY / 8 + needed - boxHeight - 2);
+    } else {
+        EXPECT_NEAR(height, proxyDialog.height * baseY / 8, 2);
+    }
     Xdotool({"windowfocus", "--sync", id, "type", "--delay", "10", "me"});
     Xdotool({"key", "Tab"});
     Xdotool({"type", "--delay", "10", "s3cret"});
