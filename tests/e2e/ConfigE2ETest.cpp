@@ -434,11 +434,16 @@ TEST_F(ConfigE2E, TheDialogKeepsPaintingWhileTheUpdateCheckWaits) {
     const int x = originX + 285 * baseX / 4, y = originY + 120 * baseY / 8;  // the pane's white
     test::TestScreen screen;
     ASSERT_TRUE(WaitUntil([&] { return screen.PixelAt(x, y).r > 200; }, 5000));
+    Xdotool({"mousemove", std::to_string(originX + 178 * baseX / 4),
+             std::to_string(originY + 33 * baseY / 8)});  // over the button
+    const unsigned long idle = screen.CursorSerial();
     Click(126, 27, 105, 13);  // "Check internet for an update"
     pollfd pending{listener, POLLIN, 0};
     ASSERT_EQ(poll(&pending, 1, 10000), 1);  // the request is on its way
     const int held = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(held, 0);
+    // The busy pointer shows while the request waits.
+    EXPECT_TRUE(WaitUntil([&] { return screen.CursorSerial() != idle; }, 5000));
     // Something covers the dialog and goes: the dialog draws itself again meanwhile.
     const auto cover = screen.CreateWindow(x - 20, y - 20, 40, 40, 0x0000ff);
     ASSERT_TRUE(WaitUntil([&] { return screen.PixelAt(x, y).IsBlue(); }, 5000));

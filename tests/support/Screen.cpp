@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <cstdio>
 
@@ -63,6 +64,16 @@ Rgb TestScreen::PixelAt(int x, int y) {
     XDestroyImage(image);
     return {static_cast<int>((pixel >> 16) & 0xff), static_cast<int>((pixel >> 8) & 0xff),
             static_cast<int>(pixel & 0xff)};
+}
+
+unsigned long TestScreen::CursorSerial() {
+    auto* display = static_cast<Display*>(m_display);
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (!image)
+        return 0;
+    const unsigned long serial = image->cursor_serial;
+    XFree(image);
+    return serial;
 }
 
 bool TestScreen::KeyboardGrabbedElsewhere() {

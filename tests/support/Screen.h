@@ -36,6 +36,8 @@ class TestScreen {
     void SetDesktopColour(unsigned long rgb);
     // The colour on screen at root coordinates x, y.
     Rgb PixelAt(int x, int y);
+    // Which pointer shape is shown now: a number that changes when the shape does.
+    unsigned long CursorSerial();
     // True when another client holds the keyboard (the pointer): this connection's own try
     // to take it is refused. A successful try is given back at once.
     bool KeyboardGrabbedElsewhere();
