@@ -202,15 +202,8 @@ void QtSaverPlatform::TryGrab() {
 }
 
 void QtSaverPlatform::KeepLock() {
-    Display* display = QtX11Display();
-    if (!display || m_closed)
+    if (m_closed)
         return;
-    // Another client may unmap our window, which also ends our grab: map it again.
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, m_window, &attributes) &&
-        attributes.map_state != IsViewable) {
-        XMapRaised(display, m_window);
-    }
     // Taken again at every tick: a grab can end without notice to us (a window of ours that
     // grabbed and let go, an unmap). Grabbing again what we hold changes nothing and sends no
     // focus or crossing events.
@@ -243,8 +236,13 @@ bool QtSaverPlatform::nativeEventFilter(const QByteArray& type, void* message, q
             window = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
             break;
         case XCB_UNMAP_NOTIFY:
-            if (reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window == m_window)
-                KeepLock();
+            // Another client may unmap our window, which also ends our grab: map it again; the
+            // next tick takes the grab again.
+            if (reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window == m_window &&
+                !m_closed) {
+                if (Display* display = QtX11Display())
+                    XMapRaised(display, m_window);
+            }
             return false;
         default:
             return false;
