@@ -32,9 +32,10 @@ bool SendPacket(int fd, const void* data, std::size_t size) {
     return sent == static_cast<ssize_t>(size);
 }
 
-// One packet into buffer (resized to what arrived); false on the end or an error.
-bool ReceivePacket(int fd, std::vector<char>& buffer) {
-    buffer.resize(sizeof(RequestHeader) + kMaxPlayerPath + 1);
+// One packet of at most largest bytes into buffer (resized to what arrived); false on the end
+// or an error. One byte more is asked for, so that a longer packet shows as too long.
+bool ReceivePacket(int fd, std::vector<char>& buffer, std::size_t largest) {
+    buffer.resize(largest + 1);
     ssize_t got;
     while ((got = recv(fd, buffer.data(), buffer.size(), 0)) < 0 && errno == EINTR) {
     }
@@ -66,7 +67,8 @@ bool SendAnswer(int fd, const PlayerAnswer& answer) {
 
 std::optional<PlayerRequest> ReceiveRequest(int fd) {
     std::vector<char> buffer;
-    if (!ReceivePacket(fd, buffer) || buffer.size() < sizeof(RequestHeader) ||
+    if (!ReceivePacket(fd, buffer, sizeof(RequestHeader) + kMaxPlayerPath) ||
+        buffer.size() < sizeof(RequestHeader) ||
         buffer.size() > sizeof(RequestHeader) + kMaxPlayerPath) {
         return std::nullopt;
     }
@@ -83,7 +85,7 @@ std::optional<PlayerRequest> ReceiveRequest(int fd) {
 
 std::optional<PlayerAnswer> ReceiveAnswer(int fd) {
     std::vector<char> buffer;
-    if (!ReceivePacket(fd, buffer) || buffer.size() != sizeof(AnswerPacket))
+    if (!ReceivePacket(fd, buffer, sizeof(AnswerPacket)) || buffer.size() != sizeof(AnswerPacket))
         return std::nullopt;
     AnswerPacket packet;
     std::memcpy(&packet, buffer.data(), sizeof packet);
