@@ -52,8 +52,9 @@ class RemoteMediaService : public IMediaService {
     // Starts the player ahead of the first graph, so that its own start overlaps ours.
     void StartPlayer();
 
-    void CoInitialize() override { ++m_apartments; }
-    void CoUninitialize() override { --m_apartments; }
+    // COM has no counterpart here.
+    void CoInitialize() override {}
+    void CoUninitialize() override {}
     IGraphBuilder* CreateFilterGraph() override;
 
     // For the graphs: one request and its answer; nothing when the player of that generation
@@ -74,7 +75,6 @@ class RemoteMediaService : public IMediaService {
     int m_fd = -1;
     std::uint64_t m_generation = 0;  // counts the players started
     bool m_busy = false;             // a request waits for its answer
-    int m_apartments = 0;
 };
 
 }  // namespace zelm
