@@ -217,13 +217,17 @@ std::string Utf16LeToUtf8(const std::string& bytes, std::size_t start) {
     return out;
 }
 
-// The file's text as 8-bit text without a byte-order mark.
-std::string WithoutByteOrderMark(const std::string& text) {
-    if (text.rfind("\xef\xbb\xbf", 0) == 0)
-        return text.substr(3);
-    if (text.rfind("\xff\xfe", 0) == 0)
-        return Utf16LeToUtf8(text, 2);
-    return text;
+// The file's text as 8-bit text without a byte-order mark: a view of it, or of converted when
+// it is UTF-16LE.
+std::string_view WithoutByteOrderMark(const std::string& text, std::string& converted) {
+    std::string_view view = text;
+    if (view.substr(0, 3) == "\xef\xbb\xbf") {
+        view.remove_prefix(3);
+    } else if (view.substr(0, 2) == "\xff\xfe") {
+        converted = Utf16LeToUtf8(text, 2);
+        view = converted;
+    }
+    return view;
 }
 
 std::string FormatComments(const std::vector<std::string>& comments) {
@@ -324,8 +328,8 @@ std::string RegDocument::Format() const {
 }
 
 RegDocument::ParseResult RegDocument::Parse(const std::string& fileText) {
-    const std::string converted = WithoutByteOrderMark(fileText);
-    const std::string_view text = converted;
+    std::string converted;
+    const std::string_view text = WithoutByteOrderMark(fileText, converted);
     ParseResult result;
     RegDocument& document = result.document;
     // Room for every key line up front: growing the index as it fills costs more than a count.
