@@ -1,6 +1,5 @@
 // `zelm /s` as a screen lock, tried as an attacker would: a second client checks the grab,
 // a window behind the saver records the keys that reach it.
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "SaverFixture.h"
@@ -13,17 +12,12 @@ class LockE2E : public SaverE2E {
     bool Locked() {
         return screen->KeyboardGrabbedElsewhere() && screen->PointerGrabbedElsewhere();
     }
-    // zelm /s with its standard error kept in a file.
-    void StartKeepingErrors(std::map<std::string, std::string> extra = {}) {
-        const int fd = open((home / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        auto env = Env();
-        for (auto& [k, v] : extra)
-            env[k] = v;
-        zelm = std::make_unique<test::BackgroundProcess>(
-            std::vector<std::string>{ZELM_BINARY, "/s"}, env, -1, fd);
-        close(fd);
+    // A refused password: the prompt closes and the saver goes on, locked.
+    void ExpectRefusedAndStillLocked() {
+        ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, 10000));
+        EXPECT_TRUE(zelm->Alive(300));
+        EXPECT_TRUE(Locked());
     }
-    std::string Errors() { return test::ReadFile(home / "stderr"); }
     // The player process zelm started, or -1.
     int PlayerPid() {
         const auto out =
@@ -72,12 +66,11 @@ TEST_F(LockE2E, AGrabHeldByAnotherClientAtTheStartIsTakenOnceFree) {
     test::TestScreen menu;  // an open menu holds the keyboard and pointer
     ASSERT_TRUE(menu.HoldGrab());
     Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 60}});
-    StartKeepingErrors();
+    StartKeepingErrors({"/s"});
     ASSERT_TRUE(WaitUntil([&] { return Red(320, 240); }, 15000));
+    // Said after a second of refused tries: the saver still tries, longer than it once waited.
     ASSERT_TRUE(
         WaitUntil([&] { return Errors().find("trying again") != std::string::npos; }, 5000));
-    // Longer than a menu usually stays open, and longer than the saver once waited.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
     menu.ReleaseGrab();
     EXPECT_TRUE(WaitUntil([&] { return Locked(); }, 5000));
     zelm->Signal(SIGTERM);
@@ -90,7 +83,7 @@ TEST_F(LockE2E, WithoutTheGrabItEndsOnceAPasswordWouldBeAsked) {
     test::TestScreen menu;
     ASSERT_TRUE(menu.HoldGrab());
     Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 1}});
-    StartKeepingErrors(WithPam());
+    StartKeepingErrors({"/s"}, WithPam());
     EXPECT_EQ(zelm->Wait(30), 1);
     EXPECT_NE(Errors().find("could not be locked"), std::string::npos) << Errors();
 }
@@ -208,9 +201,7 @@ TEST_F(LockE2E, AnAccountTheServiceRefusesStaysLocked) {
     Start({"/s"}, WithPam());
     WaitForSaver(320, 240);
     TypePassword("sesame");
-    ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, 10000));
-    EXPECT_TRUE(zelm->Alive(300));
-    EXPECT_TRUE(Locked());
+    ExpectRefusedAndStillLocked();
     zelm->Signal(SIGTERM);
     EXPECT_EQ(zelm->Wait(10), 0);
 }
@@ -247,7 +238,6 @@ TEST_F(LockE2E, AServiceFileThatCannotBeReadRefusesEveryPassword) {
     ConfigurePamLines("auth required " + module + "account required " + module);
     // Without pam_wrapper loaded: it gives up on a folder holding a file it cannot copy. The
     // saver still looks for its service in that folder; it must not call PAM at all.
-    auto env = Env();
     std::vector<std::string> argv = {ZELM_BINARY, "/s"};
     if (asNobody) {
         const passwd* nobody = getpwnam("nobody");
@@ -261,14 +251,10 @@ TEST_F(LockE2E, AServiceFileThatCannotBeReadRefusesEveryPassword) {
                                    "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"});
     }
     ASSERT_EQ(chmod((home / "pam/zelm").c_str(), 0), 0);
-    const int errors = open((home / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    zelm = std::make_unique<test::BackgroundProcess>(argv, env, -1, errors);
-    close(errors);
+    Launch(argv, {}, true);
     WaitForSaver(320, 240);
     TypePassword("sesame");
-    ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, 10000));
-    EXPECT_TRUE(zelm->Alive(300));
-    EXPECT_TRUE(Locked());
+    ExpectRefusedAndStillLocked();
     zelm->Signal(SIGTERM);
     EXPECT_EQ(zelm->Wait(10), 0);
     EXPECT_NE(Errors().find("cannot be read"), std::string::npos) << Errors();

@@ -1,5 +1,4 @@
 // The real `zelm /s` and `zelm /p` under Xvfb: what is on screen, and what ends them.
-#include <fcntl.h>
 
 #include <algorithm>
 
@@ -82,11 +81,7 @@ TEST_F(SaverE2E, ANormalRunPrintsNothingAndAFileThatFailsIsSaidOnce) {
     for (const auto& [list, said] : runs) {
         SCOPED_TRACE(said);
         Settings(list, {{"PasswordDelay", 60}});
-        const std::string errorsPath = home / "stderr";
-        const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        zelm = std::make_unique<test::BackgroundProcess>(
-            std::vector<std::string>{ZELM_BINARY, "/s"}, Env(), -1, errors);
-        close(errors);
+        StartKeepingErrors({"/s"});
         WaitForSaver(320, 240);
         if (said.empty()) {
             // Both files played: the blue one comes once the first has ended.
@@ -96,7 +91,7 @@ TEST_F(SaverE2E, ANormalRunPrintsNothingAndAFileThatFailsIsSaidOnce) {
         } else {
             EXPECT_EQ(zelm->Wait(20), 0);  // a later file that cannot be opened ends the saver
         }
-        const std::string text = test::ReadFile(errorsPath);
+        const std::string text = Errors();
         if (said.empty()) {
             EXPECT_EQ(text, "");
         } else {

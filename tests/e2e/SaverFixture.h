@@ -2,6 +2,7 @@
 // service, the process and the input a test drives them with.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -62,12 +63,30 @@ class SaverE2E : public ::testing::Test {
     }
     void Start(const std::vector<std::string>& args,
                std::map<std::string, std::string> extra = {}) {
+        Launch(WithZelm(args), std::move(extra), false);
+    }
+    // The same with zelm's standard error kept in a file, for Errors().
+    void StartKeepingErrors(const std::vector<std::string>& args,
+                            std::map<std::string, std::string> extra = {}) {
+        Launch(WithZelm(args), std::move(extra), true);
+    }
+    // Runs argv (zelm, or a command that runs it) with the test's variables and the extra ones.
+    void Launch(const std::vector<std::string>& argv, std::map<std::string, std::string> extra,
+                bool keepErrors) {
         auto env = Env();
         for (auto& [k, v] : extra)
             env[k] = v;
+        const int errors =
+            keepErrors ? open((home / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : -1;
+        zelm = std::make_unique<test::BackgroundProcess>(argv, env, -1, errors);
+        if (errors >= 0)
+            close(errors);
+    }
+    std::string Errors() { return test::ReadFile(home / "stderr"); }
+    static std::vector<std::string> WithZelm(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {ZELM_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
-        zelm = std::make_unique<test::BackgroundProcess>(argv, env);
+        return argv;
     }
     test::ProcessResult Xdotool(const std::vector<std::string>& args) {
         return test::Xdotool(args, Env());
