@@ -374,8 +374,9 @@ RegDocument::ParseResult RegDocument::Parse(const std::string& fileText) {
             continue;
         }
         if (!sawHeader && (line == "REGEDIT4" || line == "Windows Registry Editor Version 5.00")) {
+            // Comments above the header are written below it: they wait for the first key,
+            // as those below it do, so that the written text reads back the same.
             sawHeader = true;
-            placeComments(document.m_leadingComments);
             continue;
         }
         sawHeader = true;

@@ -170,6 +170,14 @@ TEST(RegText, CommentsAtTheEndStayThereWhenAKeyAppearsTwice) {
     EXPECT_EQ(once.substr(once.size() - 10), "; the end\n");
 }
 
+TEST(RegText, CommentsAboveTheHeaderReadBackTheSame) {
+    for (const std::string text : {"; by hand\nREGEDIT4\n[A]\n", "; by hand\nREGEDIT4\n"}) {
+        const std::string once = RegDocument::Parse(text).document.Format();
+        EXPECT_NE(once.find("; by hand\n"), std::string::npos) << once;
+        EXPECT_EQ(RegDocument::Parse(once).document.Format(), once);
+    }
+}
+
 TEST(RegText, EmptyAndHeaderlessTextParse) {
     EXPECT_TRUE(RegDocument::Parse("").document.Keys().empty());
     auto parsed = RegDocument::Parse("[K]\n\"a\"=\"b\"");
