@@ -73,7 +73,7 @@ class RegDocument {
 
     std::deque<RegKey> m_keys;  // a deque: keys stay where they are as more are added
     std::unordered_map<std::string, std::size_t> m_keyIndex;  // folded path -> position
-    std::vector<std::string> m_leadingComments;               // ";" lines before the first key
+    std::vector<std::string> m_leadingComments;               // ";" lines of a file without keys
 };
 
 struct RegDocument::ParseResult {
