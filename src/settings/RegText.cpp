@@ -354,10 +354,11 @@ RegDocument::ParseResult RegDocument::Parse(const std::string& fileText) {
             end = text.size();
         std::string_view line = TrimRight(text.substr(pos, end - pos));
         pos = end + 1;
-        // A hex list may go on over lines that end in a backslash.
+        // A hex list may go on over lines that end in a backslash; a comment never does.
         std::string joined;
-        while (!line.empty() && line.back() == '\\' && line.find("hex") != std::string::npos &&
-               pos < text.size()) {
+        const bool comment = !TrimLeft(line).empty() && TrimLeft(line)[0] == ';';
+        while (!comment && !line.empty() && line.back() == '\\' &&
+               line.find("hex") != std::string::npos && pos < text.size()) {
             end = text.find('\n', pos);
             if (end == std::string::npos)
                 end = text.size();

@@ -178,6 +178,17 @@ TEST(RegText, CommentsAboveTheHeaderReadBackTheSame) {
     }
 }
 
+TEST(RegText, ACommentEndingInABackslashStaysOneLine) {
+    const std::string text =
+        "REGEDIT4\n[A]\n; hex values go on over lines like this \\\n"
+        "\"v\"=dword:00000001\n";
+    const auto parsed = RegDocument::Parse(text);
+    EXPECT_EQ(parsed.unreadableLines, 0u);
+    ASSERT_NE(parsed.document.Find("A", "v"), nullptr);
+    const std::string once = parsed.document.Format();
+    EXPECT_EQ(RegDocument::Parse(once).document.Format(), once);
+}
+
 TEST(RegText, EmptyAndHeaderlessTextParse) {
     EXPECT_TRUE(RegDocument::Parse("").document.Keys().empty());
     auto parsed = RegDocument::Parse("[K]\n\"a\"=\"b\"");
