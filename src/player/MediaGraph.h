@@ -10,7 +10,7 @@
 // - All calls come from the user-interface thread, one graph per file; a graph is built,
 //   queried, run, stopped and released in that order and never reused for another file.
 // - Each interface pointer handed out holds one reference; Release gives it back, and the last
-//   Release destroys the graph (the player goes before the window it draws into).
+//   Release destroys the graph (an adapter may keep its player for the next graph).
 // - No call throws; a call that cannot do its work does nothing (only the build reports failure).
 // - Positions and times are in seconds; sizes and positions of the video window in pixels, in
 //   the owner window's client coordinates.
@@ -108,6 +108,11 @@ class IMediaService {
     virtual void CoUninitialize() = 0;
     // A new, empty graph, or null on failure.
     virtual IGraphBuilder* CreateFilterGraph() = 0;
+    // Asks that the current graph's picture stay on screen where it is until the next graph of
+    // this service runs: the hide and detach that end the current graph wait until then, or
+    // until the next build fails. Between two files of a list the screen then never goes
+    // black. A service that cannot do this does nothing.
+    virtual void KeepPictureForNextFile() {}
 };
 
 }  // namespace zelm

@@ -123,6 +123,51 @@ TEST_F(MpvGraph, PreviewStyleShowsAtOnceAndFillsItsRectangle) {
     EXPECT_TRUE(screen->PixelAt(455, 315).IsBlack());
 }
 
+TEST_F(MpvGraph, AKeptPictureStaysUntilTheNextFileShowsOrFails) {
+    const std::string red = test::ColourClip("red", 160, 120, 3);
+    const std::string blue = test::ColourClip("blue", 320, 240, 3);
+    ASSERT_FALSE(red.empty() || blue.empty());
+    const auto owner = static_cast<WindowHandle>(screen->CreateWindow(0, 0, 640, 480));
+    auto play = [&](BuiltGraph& g) {
+        g.window->put_Owner(owner);
+        g.window->SetWindowPosition(0, 0, 640, 480);
+        g.control->Run();
+    };
+    // The end of a graph as playback ends it when it moves to the next file.
+    auto end = [&](BuiltGraph& g) {
+        media.KeepPictureForNextFile();
+        g.window->put_Visible(false);
+        g.control->Stop();
+        g.window->put_Owner(0);
+    };
+    {
+        BuiltGraph a;
+        ASSERT_TRUE(a.Build(media, red));
+        play(a);
+        ASSERT_TRUE(WaitUntil([&] { return screen->PixelAt(320, 240).IsRed(); }, 10000));
+        end(a);
+    }
+    {
+        BuiltGraph b;
+        ASSERT_TRUE(b.Build(media, blue));
+        // Through the next file's load: the red picture, or already the blue file's first.
+        EXPECT_FALSE(screen->PixelAt(320, 240).IsBlack());
+        long w = 0, h = 0;
+        b.video->GetVideoSize(w, h);  // its own size, not the previous file's
+        EXPECT_EQ(w, 320);
+        EXPECT_EQ(h, 240);
+        play(b);
+        ASSERT_TRUE(WaitUntil([&] { return screen->PixelAt(320, 240).IsBlue(); }, 10000));
+        end(b);
+    }
+    EXPECT_TRUE(screen->PixelAt(320, 240).IsBlue());
+
+    BuiltGraph failing;
+    EXPECT_FALSE(failing.Build(media, "/nonexistent/file.mp4"));
+    EXPECT_TRUE(WaitUntil([&] { return screen->PixelAt(320, 240).IsBlack(); }, 5000));
+    EXPECT_EQ(media.PlayersCreated(), 1);  // one player for every file
+}
+
 TEST_F(MpvGraph, TheEndIsReportedAndARewindPlaysOn) {
     const std::string clip = test::ColourClip("green", 64, 48, 1);
     ASSERT_FALSE(clip.empty());

@@ -22,33 +22,32 @@ double MpvVolumeFor(long attenuation) {
 
 }  // namespace
 
-class MpvGraph final : public IGraphBuilder,
-                       public IBasicVideo,
-                       public IVideoWindow,
-                       public IBasicAudio,
-                       public IMediaControl,
-                       public IMediaPosition {
+// One libmpv player and the window it draws into.
+class MpvPlayer {
   public:
-    MpvGraph(MpvMediaService& service, std::uint64_t id) : m_service(service), m_id(id) {}
-    ~MpvGraph() {
-        m_service.Forget(m_id);
+    MpvPlayer(MpvMediaService& service, std::uint64_t id) : m_wakeup{&service, id} {}
+    ~MpvPlayer() {
         // The player goes first: it draws into our window and must not outlive it.
-        if (m_mpv)
-            mpv_terminate_destroy(m_mpv);
+        if (mpv)
+            mpv_terminate_destroy(mpv);
     }
+    MpvPlayer(const MpvPlayer&) = delete;
+    MpvPlayer& operator=(const MpvPlayer&) = delete;
 
     bool Create(const MpvSettings& settings) {
-        m_loadTimeoutMs = settings.loadTimeoutMs;
-        if (!m_window.Create())
+        if (!window.Create())
             return false;
-
-        m_mpv = mpv_create();
-        if (!m_mpv)
+        mpv = mpv_create();
+        if (!mpv)
             return false;
         const std::pair<const char*, std::string> options[] = {
             {"vo", "gpu"},
             {"gpu-sw", "yes"},  // a software renderer is fine: Xvfb, virtual machines
             {"hwdec", "auto-safe"},
+            // The video output (window, GL context) is made now, while nothing waits for it,
+            // and kept from file to file.
+            {"force-window", "yes"},
+            {"idle", "yes"},
             {"input-default-bindings", "no"},
             {"input-vo-keyboard", "no"},
             {"input-cursor", "no"},  // else mpv's window takes the pointer and keys
@@ -61,7 +60,8 @@ class MpvGraph final : public IGraphBuilder,
             {"stop-screensaver", "no"},
             {"cursor-autohide", "no"},
             {"keepaspect", "no"},  // the picture fills the window; the engine keeps the aspect
-            {"wid", std::to_string(m_window.Handle())},
+            {"pause", "yes"},      // nothing plays before Run
+            {"wid", std::to_string(window.Handle())},
         };
         // A player without one of its options could take input or draw elsewhere: none at all.
         for (const auto& [name, value] : options) {
@@ -72,10 +72,68 @@ class MpvGraph final : public IGraphBuilder,
             if (!SetOption(name.c_str(), value))
                 return false;
         }
-        if (mpv_initialize(m_mpv) < 0)
+        if (mpv_initialize(mpv) < 0)
             return false;
-        mpv_set_wakeup_callback(m_mpv, &MpvGraph::Wakeup, this);
+        // Its changes wake the event handling, which tells of a file's end at once.
+        mpv_observe_property(mpv, 0, "eof-reached", MPV_FORMAT_FLAG);
+        mpv_set_wakeup_callback(mpv, &MpvPlayer::Wakeup, &m_wakeup);
         return true;
+    }
+
+    std::uint64_t Id() const { return m_wakeup.id; }
+    void Set(const char* name, const char* value) { mpv_set_property_string(mpv, name, value); }
+
+    // Hides the window and takes it out of its owner, now.
+    void Detach() {
+        window.SetOwner(0);
+        detachDue = false;
+    }
+
+    X11VideoWindow window;  // declared before the player: it must outlive it
+    mpv_handle* mpv = nullptr;
+    // The last graph's picture was kept on screen: its hide and detach wait for the next
+    // file's picture or its failure.
+    bool detachDue = false;
+
+  private:
+    struct WakeupTarget {
+        MpvMediaService* service;
+        std::uint64_t id;
+    };
+
+    static void Wakeup(void* context) {
+        // Called on one of mpv's threads: only the poster may be touched.
+        auto* target = static_cast<WakeupTarget*>(context);
+        target->service->DrainLater(target->id);
+    }
+
+    bool SetOption(const char* name, const std::string& value) {
+        const int rc = mpv_set_option_string(mpv, name, value.c_str());
+        if (rc < 0)
+            LogLine("the player refused its option %s (%s)", name, mpv_error_string(rc));
+        return rc >= 0;
+    }
+
+    WakeupTarget m_wakeup;
+};
+
+class MpvGraph final : public IGraphBuilder,
+                       public IBasicVideo,
+                       public IVideoWindow,
+                       public IBasicAudio,
+                       public IMediaControl,
+                       public IMediaPosition {
+  public:
+    MpvGraph(MpvMediaService& service, std::unique_ptr<MpvPlayer> player, int loadTimeoutMs)
+        : m_service(service),
+          m_player(std::move(player)),
+          m_mpv(m_player->mpv),
+          m_loadTimeoutMs(loadTimeoutMs) {
+        m_service.m_users[m_player->Id()] = this;
+    }
+    ~MpvGraph() {
+        m_service.m_users.erase(m_player->Id());
+        m_service.GiveBack(std::move(m_player), !m_stuck);
     }
 
     // IGraphObject
@@ -87,13 +145,17 @@ class MpvGraph final : public IGraphBuilder,
     // IGraphBuilder
     bool RenderFile(const std::string& path) override {
         if (path.empty())
-            return false;
-        Set("pause", "yes");  // nothing plays before Run
+            return Failed();
+        DrainEvents();  // what the previous file still had to say is not about this one
+        m_player->Set("pause", "yes");  // nothing plays before Run
         const char* command[] = {"loadfile", path.c_str(), "replace", nullptr};
         if (mpv_command(m_mpv, command) < 0)
-            return false;
+            return Failed();
         m_path = path;
-        return WaitForLoad();
+        m_unloaded = false;
+        m_endReported = false;
+        m_loaded = WaitForLoad();
+        return m_loaded || Failed();
     }
     IBasicVideo* QueryBasicVideo() override { return AddRef<IBasicVideo>(); }
     IVideoWindow* QueryVideoWindow() override { return AddRef<IVideoWindow>(); }
@@ -112,28 +174,42 @@ class MpvGraph final : public IGraphBuilder,
     }
 
     // IVideoWindow
-    void put_Owner(WindowHandle owner) override { m_window.SetOwner(owner); }
+    void put_Owner(WindowHandle owner) override {
+        if (!owner && KeepPicture())
+            return;
+        // A kept picture already in this owner stays as it is until Run shows the new one.
+        if (owner && m_player->detachDue && owner == m_player->window.Owner())
+            return;
+        m_player->detachDue = false;
+        m_player->window.SetOwner(owner);
+    }
     void put_MessageDrain(WindowHandle) override {
         // Input over the picture reaches the owner anyway: neither our window nor mpv's
         // selects it, so X hands it on to the parent.
     }
     void put_WindowStyle(long style) override {
         if (style & kWsVisible)
-            m_window.Show(true);
+            Show();
     }
     void SetWindowPosition(long left, long top, long width, long height) override {
-        m_window.SetPosition(left, top, width, height);
+        m_player->window.SetPosition(left, top, width, height);
     }
-    void put_Visible(bool visible) override { m_window.Show(visible); }
+    void put_Visible(bool visible) override {
+        if (visible) {
+            Show();
+        } else if (!KeepPicture()) {
+            m_player->window.Show(false);
+        }
+    }
     void HideCursor(bool hide) override {
-        m_window.HideCursor(hide);
-        Set("cursor-autohide", hide ? "always" : "no");
+        m_player->window.HideCursor(hide);
+        m_player->Set("cursor-autohide", hide ? "always" : "no");
     }
 
     // IBasicAudio
     void put_Volume(long attenuation) override {
         const bool silent = attenuation <= kSilentVolume;
-        Set("mute", silent ? "yes" : "no");
+        m_player->Set("mute", silent ? "yes" : "no");
         double volume = silent ? 0.0 : MpvVolumeFor(std::min(0L, attenuation));
         mpv_set_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &volume);
     }
@@ -141,12 +217,12 @@ class MpvGraph final : public IGraphBuilder,
     // IMediaControl
     void Run() override {
         // The video window shows itself when the graph runs.
-        m_window.FitPlayerWindow();
-        if (m_window.Owner())
-            m_window.Show(true);
-        Set("pause", "no");
+        m_player->window.FitPlayerWindow();
+        if (m_player->window.Owner())
+            Show();
+        m_player->Set("pause", "no");
     }
-    void Stop() override { Set("pause", "yes"); }
+    void Stop() override { m_player->Set("pause", "yes"); }
 
     // IMediaPosition
     double get_CurrentPosition() override {
@@ -165,6 +241,7 @@ class MpvGraph final : public IGraphBuilder,
         return Ended() ? 0.0 : std::numeric_limits<double>::infinity();
     }
     void put_CurrentPosition(double seconds) override {
+        m_endReported = false;
         if (m_unloaded) {
             // Playback of this file stopped for good (it failed after loading): start it anew.
             m_unloaded = false;
@@ -177,17 +254,17 @@ class MpvGraph final : public IGraphBuilder,
         mpv_command(m_mpv, command);
     }
 
-    static void Wakeup(void* context) {
-        auto* graph = static_cast<MpvGraph*>(context);
-        graph->m_service.DrainLater(graph->m_id);
-    }
-
     void DrainEvents() {
         while (true) {
             mpv_event* event = mpv_wait_event(m_mpv, 0);
             if (event->event_id == MPV_EVENT_NONE)
-                return;
+                break;
             Handle(*event);
+        }
+        if (!m_endReported && m_loaded && Ended()) {
+            m_endReported = true;
+            if (m_service.m_settings.onFileEnded)
+                m_service.m_settings.onFileEnded();
         }
     }
 
@@ -198,22 +275,38 @@ class MpvGraph final : public IGraphBuilder,
         return this;
     }
 
-    void Set(const char* name, const char* value) { mpv_set_property_string(m_mpv, name, value); }
+    // The hide and detach that end this graph wait when the service keeps its picture.
+    bool KeepPicture() {
+        if (!m_service.KeepsPicture())
+            return false;
+        m_player->detachDue = true;
+        return true;
+    }
 
-    bool SetOption(const char* name, const std::string& value) {
-        const int rc = mpv_set_option_string(m_mpv, name, value.c_str());
-        if (rc < 0)
-            LogLine("the player refused its option %s (%s)", name, mpv_error_string(rc));
-        return rc >= 0;
+    void Show() {
+        m_player->detachDue = false;
+        m_service.PictureReplaced();
+        m_player->window.Show(true);
+    }
+
+    // A failed build takes down a picture kept for it.
+    bool Failed() {
+        if (m_player->detachDue)
+            m_player->Detach();
+        m_service.PictureReplaced();
+        return false;
     }
 
     void Handle(const mpv_event& event) {
-        if (event.event_id == MPV_EVENT_FILE_LOADED) {
+        if (event.event_id == MPV_EVENT_START_FILE) {
+            m_entry = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
+        } else if (event.event_id == MPV_EVENT_FILE_LOADED) {
             m_unloaded = false;
         } else if (event.event_id == MPV_EVENT_END_FILE) {
             const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-            // A file replaced by a new loadfile is not the end of playback.
-            if (end->reason != MPV_END_FILE_REASON_REDIRECT &&
+            // Only the end of our own entry counts, and a file replaced by a new loadfile is
+            // not the end of playback.
+            if (end->playlist_entry_id == m_entry && end->reason != MPV_END_FILE_REASON_REDIRECT &&
                 end->reason != MPV_END_FILE_REASON_STOP) {
                 m_unloaded = true;
             }
@@ -227,8 +320,17 @@ class MpvGraph final : public IGraphBuilder,
         return has;
     }
 
+    // The container's size is known as soon as the file is loaded, before the first frame is
+    // decoded: the window is placed before the player draws into it.
+    bool SizeKnown() {
+        std::int64_t w = 0, h = 0;
+        return mpv_get_property(m_mpv, "width", MPV_FORMAT_INT64, &w) >= 0 &&
+               mpv_get_property(m_mpv, "height", MPV_FORMAT_INT64, &h) >= 0 && w > 0 && h > 0;
+    }
+
     bool WaitForLoad() {
         bool loaded = false;
+        bool started = false;  // events before our file's start belong to the previous one
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(m_loadTimeoutMs);
         while (true) {
@@ -237,23 +339,29 @@ class MpvGraph final : public IGraphBuilder,
             if (left <= 0) {
                 LogLine("%s did not load within %d s", PrintableText(m_path).c_str(),
                         m_loadTimeoutMs / 1000);
-                const char* stop[] = {"stop", nullptr};
-                mpv_command(m_mpv, stop);
+                m_stuck = true;
                 return false;
             }
             mpv_event* event = mpv_wait_event(m_mpv, left);
             switch (event->event_id) {
+                case MPV_EVENT_START_FILE:
+                    Handle(*event);
+                    started = true;
+                    break;
                 case MPV_EVENT_FILE_LOADED:
-                    // A video's size is known once its first frame is decoded.
-                    if (!HasVideo())
+                    if (!started)
+                        break;
+                    if (!HasVideo() || SizeKnown())
                         return true;
-                    loaded = true;
+                    loaded = true;  // a stream that names no size: its first frame will
                     break;
                 case MPV_EVENT_VIDEO_RECONFIG:
                     if (loaded)
                         return true;
                     break;
                 case MPV_EVENT_END_FILE: {
+                    if (!started)
+                        break;
                     const auto* end = static_cast<const mpv_event_end_file*>(event->data);
                     if (end->reason == MPV_END_FILE_REASON_ERROR) {
                         LogLine("cannot play %s: %s", PrintableText(m_path).c_str(),
@@ -279,13 +387,16 @@ class MpvGraph final : public IGraphBuilder,
     }
 
     MpvMediaService& m_service;
-    std::uint64_t m_id;
+    std::unique_ptr<MpvPlayer> m_player;
+    mpv_handle* m_mpv;
+    int m_loadTimeoutMs;
     int m_references = 1;
-    int m_loadTimeoutMs = 10000;
-    X11VideoWindow m_window;  // declared before the player: it must outlive it
-    mpv_handle* m_mpv = nullptr;
     std::string m_path;
-    bool m_unloaded = false;  // playback of the file ended for good (mpv unloaded it)
+    std::int64_t m_entry = -1;  // the player's play-list entry of our file
+    bool m_unloaded = false;    // playback of the file ended for good (mpv unloaded it)
+    bool m_loaded = false;
+    bool m_endReported = false;
+    bool m_stuck = false;  // a load that never ended: the player is not used again
 };
 
 MpvMediaService::MpvMediaService(MpvSettings settings, UiPoster postToUi)
@@ -293,26 +404,53 @@ MpvMediaService::MpvMediaService(MpvSettings settings, UiPoster postToUi)
 
 MpvMediaService::~MpvMediaService() = default;
 
-IGraphBuilder* MpvMediaService::CreateFilterGraph() {
-    const std::uint64_t id = m_nextId++;
-    auto* graph = new MpvGraph(*this, id);
-    m_live[id] = graph;
-    if (!graph->Create(m_settings)) {
-        graph->Release();
+std::unique_ptr<MpvPlayer> MpvMediaService::NewPlayer() {
+    auto player = std::make_unique<MpvPlayer>(*this, m_nextId++);
+    if (!player->Create(m_settings))
         return nullptr;
-    }
-    ++m_graphsCreated;
-    return graph;
+    ++m_playersCreated;
+    return player;
 }
 
-void MpvMediaService::DrainLater(std::uint64_t id) {
+void MpvMediaService::Prepare() {
+    if (!m_spare)
+        m_spare = NewPlayer();
+}
+
+IGraphBuilder* MpvMediaService::CreateFilterGraph() {
+    std::unique_ptr<MpvPlayer> player = std::move(m_spare);
+    if (!player)
+        player = NewPlayer();
+    if (!player)
+        return nullptr;
+    ++m_graphsCreated;
+    return new MpvGraph(*this, std::move(player), m_settings.loadTimeoutMs);
+}
+
+void MpvMediaService::GiveBack(std::unique_ptr<MpvPlayer> player, bool sound) {
+    // A player whose load never ended may be stuck: the next graph gets a new one.
+    if (!sound || m_spare) {
+        if (player->detachDue)
+            m_keepPicture = false;
+        return;
+    }
+    if (!player->detachDue)
+        player->Detach();
+    m_spare = std::move(player);
+}
+
+void MpvMediaService::DrainLater(std::uint64_t playerId) {
     // Called on one of mpv's threads: only the poster may be touched here.
     if (!m_postToUi)
         return;
-    m_postToUi([this, id] {
-        auto it = m_live.find(id);
-        if (it != m_live.end())
+    m_postToUi([this, playerId] {
+        auto it = m_users.find(playerId);
+        if (it != m_users.end()) {
             it->second->DrainEvents();
+        } else if (m_spare && m_spare->Id() == playerId) {
+            while (mpv_wait_event(m_spare->mpv, 0)->event_id != MPV_EVENT_NONE) {
+            }
+        }
     });
 }
 
