@@ -1,8 +1,10 @@
 // zelm-player: the process that plays the saver's and the preview's files. zelm starts it with
-// its socket on descriptor 3 and ends it; it plays with libmpv into zelm's windows and answers
-// zelm's requests until zelm closes the socket.
+// its socket on descriptor 3 and the write end of a pipe on descriptor 4, and ends it; it plays
+// with libmpv into zelm's windows, answers zelm's requests until zelm closes the socket, and
+// writes a byte to the pipe whenever a file has played to its end.
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -13,17 +15,23 @@
 namespace {
 
 constexpr int kSocketFd = 3;
+constexpr int kNoticeFd = 4;
 
 bool IsSocket(int fd) {
     struct stat status {};
     return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
+bool IsPipe(int fd) {
+    struct stat status {};
+    return fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
 }  // namespace
 
 int main(int argc, char**) {
     using namespace zelm;
-    if (argc != 1 || !IsSocket(kSocketFd)) {
+    if (argc != 1 || !IsSocket(kSocketFd) || !IsPipe(kNoticeFd)) {
         std::fprintf(stderr, "zelm-player: this program is started by zelm\n");
         return 2;
     }
@@ -31,6 +39,14 @@ int main(int argc, char**) {
     // that are not there); only our own lines about real errors go out.
     SilenceOtherOutput();
     PostedWork posted;
-    MpvMediaService media(MpvSettings{}, posted.Poster());
+    MpvSettings settings;
+    settings.onFileEnded = [] {
+        // The pipe does not block: with one byte unread, another adds nothing.
+        const char ended = 'e';
+        [[maybe_unused]] ssize_t written = write(kNoticeFd, &ended, 1);
+    };
+    MpvMediaService media(settings, posted.Poster());
+    // The player and its video output are made while zelm makes its window.
+    media.Prepare();
     return ServePlayer(kSocketFd, media, posted);
 }

@@ -31,7 +31,13 @@ class TestWait : public IAnswerWait {
         return poll(&entry, 1, timeoutMs) > 0 ? End::Readable : End::TimeUp;
     }
     void Cancel() override { m_cancelled = true; }
+    void Watch(int fd, std::function<void()> onReadable) override {
+        watchedFd = fd;
+        onWatchedReadable = std::move(onReadable);
+    }
     std::function<void()> meanwhile;
+    int watchedFd = -1;
+    std::function<void()> onWatchedReadable;
 
   private:
     bool m_cancelled = false;
@@ -68,6 +74,25 @@ TEST_F(RemotePlayer, PlaysAFileAndAnswersForIt) {
     graph->QueryMediaControl()->Run();
     EXPECT_TRUE(WaitUntil([&] { return position->get_CurrentPosition() > 0.2; }, 10000));
     for (int i = 0; i < 3; ++i)  // the three queried interfaces
+        graph->Release();
+    graph->Release();
+}
+
+TEST_F(RemotePlayer, ThePlayerSaysUnaskedWhenAFileHasEnded) {
+    int ends = 0;
+    media.OnFileEnded([&] { ++ends; });
+    IGraphBuilder* graph = media.CreateFilterGraph();
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(graph->RenderFile(test::ColourClip("green", 64, 48, 1)));
+    IMediaPosition* position = graph->QueryMediaPosition();
+    graph->QueryMediaControl()->Run();
+    ASSERT_GE(wait.watchedFd, 0);
+    pollfd entry{wait.watchedFd, POLLIN, 0};
+    ASSERT_EQ(poll(&entry, 1, 10000), 1) << "no word from the player";
+    wait.onWatchedReadable();
+    EXPECT_EQ(ends, 1);
+    EXPECT_GE(position->get_CurrentPosition(), position->get_StopTime());
+    for (int i = 0; i < 2; ++i)  // the two queried interfaces
         graph->Release();
     graph->Release();
 }

@@ -26,6 +26,7 @@ enum class PlayerOp : std::uint32_t {
     StopTime,         // answer: seconds
     Seek,             // seconds
     Release,
+    KeepPicture,  // the service's: the current picture stays until the next file shows
 };
 
 struct PlayerRequest {

@@ -95,6 +95,11 @@ class Server {
             }
             return answer;
         }
+        if (request.op == PlayerOp::KeepPicture) {
+            m_media.KeepPictureForNextFile();
+            answer.ok = true;
+            return answer;
+        }
         auto it = m_graphs.find(request.graph);
         if (it == m_graphs.end())
             return answer;

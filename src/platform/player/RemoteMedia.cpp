@@ -1,5 +1,6 @@
 #include "platform/player/RemoteMedia.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -16,8 +17,9 @@ namespace zelm {
 
 namespace {
 
-// The descriptor the player finds its socket on.
+// The descriptors the player finds its socket and its pipe of notices on.
 constexpr int kPlayerSocketFd = 3;
+constexpr int kPlayerNoticeFd = 4;
 
 bool PollReadable(int fd, int timeoutMs) {
     pollfd entry{fd, POLLIN, 0};
@@ -149,28 +151,45 @@ bool RemoteMediaService::EnsurePlayer() {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return false;
+    int notices[2];
+    if (pipe2(notices, O_CLOEXEC | O_NONBLOCK) != 0) {
+        close(pair[0]);
+        close(pair[1]);
+        return false;
+    }
     const char* argv[] = {m_settings.program.c_str(), nullptr};
     const pid_t pid = fork();
     if (pid == 0) {
         // Only calls that are safe between fork and exec.
         prctl(PR_SET_PDEATHSIG, SIGKILL);  // a player never outlives its saver
-        if (dup2(pair[1], kPlayerSocketFd) < 0)
+        if (dup2(pair[1], kPlayerSocketFd) < 0 || dup2(notices[1], kPlayerNoticeFd) < 0)
             _exit(127);
         execv(argv[0], const_cast<char* const*>(argv));
         _exit(127);
     }
     close(pair[1]);
+    close(notices[1]);
     if (pid < 0) {
         close(pair[0]);
+        close(notices[0]);
         return false;
     }
     m_pid = pid;
     m_fd = pair[0];
+    m_noticeFd = notices[0];
+    m_watchingNotices = false;
     ++m_generation;
     return true;
 }
 
 void RemoteMediaService::EndPlayer() {
+    if (m_noticeFd >= 0) {
+        if (m_watchingNotices)
+            m_wait.Watch(-1, {});
+        m_watchingNotices = false;
+        close(m_noticeFd);
+        m_noticeFd = -1;
+    }
     if (m_fd >= 0) {
         close(m_fd);
         m_fd = -1;
@@ -183,9 +202,32 @@ void RemoteMediaService::EndPlayer() {
     }
 }
 
+void RemoteMediaService::NoticeArrived() {
+    char bytes[64];
+    ssize_t got;
+    while ((got = read(m_noticeFd, bytes, sizeof bytes)) > 0) {
+    }
+    if (got == 0) {
+        m_wait.Watch(-1, {});  // the player is gone; its graph's next call finds out
+        m_watchingNotices = false;
+    }
+    if (!m_busy && m_onFileEnded)
+        m_onFileEnded();
+}
+
+void RemoteMediaService::KeepPictureForNextFile() {
+    if (m_fd >= 0)
+        Call(m_generation, MakeRequest(PlayerOp::KeepPicture), false);
+}
+
 IGraphBuilder* RemoteMediaService::CreateFilterGraph() {
     if (!EnsurePlayer())
         return nullptr;
+    // Watched from the first graph on: the player may start before the event loop exists.
+    if (!m_watchingNotices) {
+        m_wait.Watch(m_noticeFd, [this] { NoticeArrived(); });
+        m_watchingNotices = true;
+    }
     const std::uint64_t generation = m_generation;
     const auto answer = Call(generation, MakeRequest(PlayerOp::Create), true);
     if (!answer || !answer->ok)

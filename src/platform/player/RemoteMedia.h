@@ -9,11 +9,13 @@
 //   load then ends at once as a failure, and the graph goes when the load returns.
 // - A graph whose player died reports that its file has ended (position = stop time = 0), does
 //   nothing else, and fails every build.
+// The player also says, unasked, when a file has played to its end (see OnFileEnded).
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/player/PlayerProtocol.h"
@@ -31,6 +33,9 @@ class IAnswerWait {
     virtual End WaitReadable(int fd, int timeoutMs) = 0;
     // Ends the wait under way, if any; called from inside it.
     virtual void Cancel() = 0;
+    // Calls onReadable from this process's event loop whenever fd is readable; one fd at a time,
+    // -1 stops watching.
+    virtual void Watch(int fd, std::function<void()> onReadable) = 0;
 };
 
 struct RemotePlayerSettings {
@@ -56,6 +61,12 @@ class RemoteMediaService : public IMediaService {
     void CoInitialize() override {}
     void CoUninitialize() override {}
     IGraphBuilder* CreateFilterGraph() override;
+    void KeepPictureForNextFile() override;
+
+    // Called from the event loop when the player says its file has played to its end. Not
+    // while a request waits for its answer: what runs then gets no answers, and the next tick
+    // looks anyway.
+    void OnFileEnded(std::function<void()> onEnded) { m_onFileEnded = std::move(onEnded); }
 
     // For the graphs: one request and its answer; nothing when the player of that generation
     // is gone (it is then ended and forgotten). longWait: the wait keeps events going.
@@ -71,8 +82,13 @@ class RemoteMediaService : public IMediaService {
 
     RemotePlayerSettings m_settings;
     IAnswerWait& m_wait;
+    void NoticeArrived();
+
     pid_t m_pid = -1;
     int m_fd = -1;
+    int m_noticeFd = -1;  // the read end of the player's pipe of notices
+    bool m_watchingNotices = false;
+    std::function<void()> m_onFileEnded;
     std::uint64_t m_generation = 0;  // counts the players started
     bool m_busy = false;             // a request waits for its answer
 };

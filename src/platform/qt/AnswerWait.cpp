@@ -44,6 +44,28 @@ IAnswerWait::End QtAnswerWait::WaitReadable(int fd, int timeoutMs) {
     return m_timeUp ? End::TimeUp : End::Cancelled;
 }
 
+void QtAnswerWait::Watch(int fd, std::function<void()> onReadable) {
+    if (m_watched) {
+        // From inside its own call the notifier goes once that has returned.
+        m_watched->setEnabled(false);
+        if (m_inWatchCall) {
+            m_watched->deleteLater();
+        } else {
+            delete m_watched;
+        }
+        m_watched = nullptr;
+    }
+    if (fd < 0)
+        return;
+    m_watched = new QSocketNotifier(fd, QSocketNotifier::Read);
+    QObject::connect(m_watched, &QSocketNotifier::activated,
+                     [this, onReadable = std::move(onReadable)] {
+                         m_inWatchCall = true;
+                         onReadable();
+                         m_inWatchCall = false;
+                     });
+}
+
 void QtAnswerWait::Cancel() {
     m_cancelled = true;
     if (m_loop)
