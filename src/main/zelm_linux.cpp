@@ -55,7 +55,8 @@ std::string PlayerProgram() {
     return std::string(build::kPlayerFolder) + "/zelm-player";
 }
 
-// The player in a process of its own, started at once so that its start overlaps ours.
+// The player in a process of its own, started before anything else of the mode so that its
+// start (its libraries, its video output) overlaps ours.
 struct PlayerProcess {
     PlayerProcess() { media.StartPlayer(); }
     QtAnswerWait wait;
@@ -74,10 +75,15 @@ void OnTerminationSignal(std::function<void()> onSignal) {
 // The saver's window, its password prompt and its player. This process is the lock: the
 // player, which parses whatever files the list names, runs apart.
 struct SaverMode {
-    explicit SaverMode(CProfile& profile, IRandom& random)
-        : prompt(pam, [this](WindowHandle w) { platform.GrabFor(w); }),
-          saver(platform, prompt, player.media, profile, random) {}
-    PlayerProcess player;
+    SaverMode(PlayerProcess& process, CProfile& profile, IRandom& random)
+        : player(process),
+          prompt(pam, [this](WindowHandle w) { platform.GrabFor(w); }),
+          saver(platform, prompt, player.media, profile, random) {
+        player.media.OnFileEnded([this] { saver.OnFileEndNotice(); });
+    }
+    // The player goes before the window it draws into.
+    ~SaverMode() { player.media.EndPlayer(); }
+    PlayerProcess& player;
     QtSaverPlatform platform;
     PamVerifier pam;
     QtPasswordPrompt prompt;
@@ -85,9 +91,12 @@ struct SaverMode {
 };
 
 struct PreviewMode {
-    PreviewMode(CProfile& profile, IRandom& random)
-        : preview(platform, player.media, profile, random) {}
-    PlayerProcess player;
+    PreviewMode(PlayerProcess& process, CProfile& profile, IRandom& random)
+        : player(process), preview(platform, player.media, profile, random) {
+        player.media.OnFileEnded([this] { preview.OnFileEndNotice(); });
+    }
+    ~PreviewMode() { player.media.EndPlayer(); }
+    PlayerProcess& player;
     QtPreviewPlatform platform;
     CPreviewWnd preview;
 };
@@ -124,11 +133,12 @@ class LinuxModes : public IAppHost {
     }
 
     bool CreateSaverWindow() override {
+        m_player.emplace();
         if (!EnsureX11Application()) {
             LogLine("no X display to show the screen saver on");
             return false;
         }
-        m_saver.emplace(m_profile, m_random);
+        m_saver.emplace(*m_player, m_profile, m_random);
         // A session ending, or the program that started the saver, ends it without a password.
         OnTerminationSignal([this] { m_saver->saver.EndWithoutPassword(); });
         return m_saver->saver.CreateSaverWindow();
@@ -137,9 +147,10 @@ class LinuxModes : public IAppHost {
     void StartSaverTimer() override { m_saver->saver.StartTimer(); }
 
     bool CreatePreview(WindowHandle parent) override {
+        m_player.emplace();
         if (!EnsureX11Application())
             return false;
-        m_preview.emplace(m_profile, m_random);
+        m_preview.emplace(*m_player, m_profile, m_random);
         OnTerminationSignal([this] { m_preview->preview.OnClose(); });
         return m_preview->preview.CreatePreview(parent);
     }
@@ -166,6 +177,7 @@ class LinuxModes : public IAppHost {
     CProfile& m_profile;
     IMessageBox& m_messages;
     CLibraryRandom m_random;
+    std::optional<PlayerProcess> m_player;  // made before the mode, which uses it
     std::optional<SaverMode> m_saver;
     std::optional<PreviewMode> m_preview;
     bool m_modeUnavailable = false;

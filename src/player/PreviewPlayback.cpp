@@ -52,9 +52,16 @@ void CPreviewPlayback::OnTimer(int id) {
             m_pMediaPosition->put_CurrentPosition(0.0);
             return;
         }
+        // The last picture stays until the next file's first one replaces it.
+        m_services.media.KeepPictureForNextFile();
         EndPreviewPlayback();
     }
     StartPreviewFile(m_rcPreview);
+}
+
+void CPreviewPlayback::OnFileEndNotice() {
+    if (m_bOpened && m_bPlaying)
+        OnTimer(kPlaybackTimerId);
 }
 
 }  // namespace zelm

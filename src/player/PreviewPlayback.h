@@ -13,6 +13,8 @@ class CPreviewPlayback : public CSharedFunctions {
     void StartPreviewFile(const Rect& rect);
     void EndPreviewPlayback();
     void OnTimer(int id);
+    // The player says the current file has ended: move on now, not at the next tick.
+    void OnFileEndNotice();
 };
 
 }  // namespace zelm

@@ -65,23 +65,34 @@ void CSaverPlayback::StopPlayback() {
 void CSaverPlayback::OnTimer(int id) {
     if (id != kPlaybackTimerId || !m_bPlaying)
         return;
-    if (FileHasEnded()) {
-        if (m_nNumFiles == 1) {
-            m_pMediaPosition->put_CurrentPosition(0.0);
-            return;
-        }
-        m_services.host.StopTimer();
-        m_pMediaControl->Stop();
-        m_bPlaying = false;
-        StopPlayback();
-        const std::string path =
-            ChooseNextEntry(m_services.profile, m_services.random, m_nNumFiles, m_bRandom);
-        if (!OpenAndPlay(path))
-            return;  // the close request is pending
-        m_services.host.StartTimer();
-    }
-    if (m_bPingPong)
+    if (MoveOnIfEnded() && m_bPingPong)
         StepPingPong();
+}
+
+void CSaverPlayback::OnFileEndNotice() {
+    if (m_bPlaying)
+        MoveOnIfEnded();
+}
+
+bool CSaverPlayback::MoveOnIfEnded() {
+    if (!FileHasEnded())
+        return true;
+    if (m_nNumFiles == 1) {
+        m_pMediaPosition->put_CurrentPosition(0.0);
+        return false;
+    }
+    m_services.host.StopTimer();
+    m_pMediaControl->Stop();
+    m_bPlaying = false;
+    // The last picture stays until the next file's first one replaces it.
+    m_services.media.KeepPictureForNextFile();
+    StopPlayback();
+    const std::string path =
+        ChooseNextEntry(m_services.profile, m_services.random, m_nNumFiles, m_bRandom);
+    if (!OpenAndPlay(path))
+        return false;  // the close request is pending
+    m_services.host.StartTimer();
+    return true;
 }
 
 }  // namespace zelm

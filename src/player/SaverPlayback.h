@@ -17,6 +17,8 @@ class CSaverPlayback : public CSharedFunctions {
     void StopPlayback();
     // The playback share of a tick of the window's timer.
     void OnTimer(int id);
+    // The player says the current file has ended: the next one starts now, not at the next tick.
+    void OnFileEndNotice();
 
     // Placement and motion.
     void PlaceVideo();
@@ -50,6 +52,9 @@ class CSaverPlayback : public CSharedFunctions {
 
   private:
     void RedrawSpeeds();
+    // Rewinds a list of one or moves to the next file once the current one has ended; false
+    // when the tick has nothing more to do (a rewind, or a close request).
+    bool MoveOnIfEnded();
 };
 
 }  // namespace zelm

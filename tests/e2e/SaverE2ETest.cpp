@@ -65,6 +65,40 @@ TEST_F(SaverE2E, SensitivityWheelAndButtons) {
     EXPECT_EQ(zelm->Wait(10), 0);
 }
 
+TEST_F(SaverE2E, TheNextFileReplacesTheLastPictureWithoutBlackAndIsPlacedAtItsOwnSize) {
+    StartServer();
+    // At their original sizes, centred: the red picture covers the blue one's place.
+    Settings({test::ColourClip("red", 320, 240, 2), test::ColourClip("blue", 160, 120, 10)},
+             {{"VideoSize", 0}, {"PasswordDelay", 60}});
+    Start({"/s"});
+    WaitForSaver(320, 240);
+    // The centre, sampled as fast as the server answers, from red to blue.
+    int samples = 0;
+    int black = 0;
+    test::Rgb other{};
+    bool otherSeen = false;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const test::Rgb seen = screen->PixelAt(320, 240);
+            ++samples;
+            if (seen.IsBlack()) {
+                ++black;
+            } else if (!seen.IsRed() && !seen.IsBlue() && !otherSeen) {
+                other = seen;
+                otherSeen = true;
+            }
+            return seen.IsBlue();
+        },
+        15000));
+    EXPECT_EQ(black, 0) << "black in " << black << " of " << samples << " samples";
+    EXPECT_FALSE(otherSeen) << other.Text();
+    // The blue picture has its own size: where only the red one reached is black now.
+    EXPECT_TRUE(WaitUntil([&] { return screen->PixelAt(200, 240).IsBlack(); }, 5000));
+    EXPECT_TRUE(screen->PixelAt(243, 183).IsBlue());
+    EXPECT_TRUE(screen->PixelAt(396, 296).IsBlue());
+    EXPECT_TRUE(screen->PixelAt(236, 240).IsBlack());
+}
+
 TEST_F(SaverE2E, ANormalRunPrintsNothingAndAFileThatFailsIsSaidOnce) {
     StartServer();
     // Sound too: the media stack looks for sound servers and drivers and says so on its own.
