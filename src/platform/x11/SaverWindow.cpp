@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include "platform/posix/Log.h"
 #include "platform/x11/X11Application.h"
@@ -16,20 +17,15 @@
 
 namespace zelm {
 
-class SaverWidget : public QWidget {
+// A bare window: Qt paints nothing into it (no backing store of the screen's size to fill and
+// send); the X server paints it black (see CreateTopmostWindow) and the player draws inside.
+class SaverSurface : public QWindow {
   public:
-    explicit SaverWidget(CSaverWnd*& saver)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
-                               Qt::WindowStaysOnTopHint),
-          m_saver(saver) {
-        setAttribute(Qt::WA_NativeWindow);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setAutoFillBackground(true);
-        QPalette black = palette();
-        black.setColor(QPalette::Window, Qt::black);
-        setPalette(black);
-        setMouseTracking(true);
-        setFocusPolicy(Qt::StrongFocus);
+    explicit SaverSurface(CSaverWnd*& saver) : m_saver(saver) {
+        setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                 Qt::WindowStaysOnTopHint);
+        QObject::connect(this, &QWindow::activeChanged,
+                         [this] { m_saver->OnActivate(isActive()); });
     }
 
   protected:
@@ -42,14 +38,13 @@ class SaverWidget : public QWidget {
         }
     }
     void keyPressEvent(QKeyEvent*) override { m_saver->OnKeyOrButtonDown(); }
-    void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::ActivationChange)
-            m_saver->OnActivate(isActiveWindow());
-        QWidget::changeEvent(event);
-    }
-    void closeEvent(QCloseEvent* event) override {
-        // Only the saver's own rules close it.
-        event->ignore();
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            // Only the saver's own rules close it.
+            event->ignore();
+            return true;
+        }
+        return QWindow::event(event);
     }
 
   private:
@@ -77,13 +72,12 @@ bool QtSaverPlatform::CreateTopmostWindow(CSaverWnd& saver) {
     if (!EnsureX11Application())
         return false;
     m_saver = &saver;
-    m_widget = std::make_unique<SaverWidget>(m_saver);
-    m_window = static_cast<Window>(m_widget->winId());  // the X window exists now
+    m_surface = std::make_unique<SaverSurface>(m_saver);
+    m_surface->create();
+    m_window = static_cast<Window>(m_surface->winId());  // the X window exists now
     m_grabWindow = m_window;
     if (Display* display = QtX11Display()) {
-        // The server itself paints what a closing video window uncovers black at once: the
-        // next file's build holds the event loop for a moment, and Qt could not repaint until
-        // then.
+        // The server paints the window black, and what a closing video window uncovers.
         XSetWindowBackground(display, m_window, BlackPixel(display, DefaultScreen(display)));
         // Every window mapped, raised or moved on the screen is reported, so that ours goes
         // back above it (see nativeEventFilter).
@@ -98,7 +92,7 @@ bool QtSaverPlatform::CreateTopmostWindow(CSaverWnd& saver) {
 }
 
 WindowHandle QtSaverPlatform::Handle() {
-    return m_widget ? static_cast<WindowHandle>(m_widget->winId()) : 0;
+    return m_surface ? static_cast<WindowHandle>(m_surface->winId()) : 0;
 }
 
 namespace {
@@ -153,9 +147,10 @@ Point QtSaverPlatform::ScreenOrigin() {
 }
 
 void QtSaverPlatform::MoveWindow(int left, int top, int width, int height) {
-    m_widget->setGeometry(left, top, width, height);
-    m_widget->show();
-    m_widget->raise();
+    m_surface->setGeometry(left, top, width, height);
+    m_surface->show();
+    m_surface->raise();
+    m_surface->requestActivate();
     QApplication::processEvents();  // mapped before playback places its picture in it
     // From the first map to the close the window holds the keyboard and pointer, whatever
     // playback does; until it has them it tries again at every tick.
@@ -165,12 +160,12 @@ void QtSaverPlatform::MoveWindow(int left, int top, int width, int height) {
 
 void QtSaverPlatform::ShowCursor(bool show) {
     m_cursorCount += show ? 1 : -1;
-    if (!m_widget)
+    if (!m_surface)
         return;
     if (m_cursorCount < 0) {
-        m_widget->setCursor(Qt::BlankCursor);
+        m_surface->setCursor(Qt::BlankCursor);
     } else {
-        m_widget->unsetCursor();
+        m_surface->unsetCursor();
     }
 }
 
@@ -272,7 +267,7 @@ void QtSaverPlatform::SetTimer(int milliseconds) {
 
 void QtSaverPlatform::PostClose() {
     QMetaObject::invokeMethod(
-        m_widget.get(), [this] { m_saver->OnClose(); }, Qt::QueuedConnection);
+        m_surface.get(), [this] { m_saver->OnClose(); }, Qt::QueuedConnection);
 }
 
 void QtSaverPlatform::DestroyWindow() {
@@ -295,8 +290,8 @@ void QtSaverPlatform::Close(int exitCode) {
         XFlush(display);
     }
     m_holdsInput = false;
-    if (m_widget)
-        m_widget->hide();
+    if (m_surface)
+        m_surface->hide();
     QCoreApplication::exit(exitCode);
 }
 

@@ -1,18 +1,17 @@
-// The full-screen saver's window on X11: a frameless, override-redirect black Qt window that
+// The full-screen saver's window on X11: a frameless, override-redirect black window that
 // holds the keyboard and pointer from its first map to its close and stays above every other
 // window.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
 #include <QTimer>
-#include <QWidget>
 #include <memory>
 
 #include "saver/SaverWnd.h"
 
 namespace zelm {
 
-class SaverWidget;
+class SaverSurface;
 
 class QtSaverPlatform : public ISaverPlatform, private QAbstractNativeEventFilter {
   public:
@@ -51,7 +50,7 @@ class QtSaverPlatform : public ISaverPlatform, private QAbstractNativeEventFilte
     void Close(int exitCode);
 
     CSaverWnd* m_saver = nullptr;
-    std::unique_ptr<SaverWidget> m_widget;
+    std::unique_ptr<SaverSurface> m_surface;
     QTimer m_timer;
     QTimer m_lockTimer;  // retries the grab and re-maps the window while the saver lives
     unsigned long m_window = 0;
