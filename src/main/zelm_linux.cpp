@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -170,7 +171,14 @@ class LinuxModes : public IAppHost {
         // has nothing left to run.
         if (next.runEventLoop && m_saver && m_saver->platform.Closed())
             return m_saver->platform.ExitCode();
-        return next.runEventLoop ? QApplication::exec() : next.exitCode;
+        if (!next.runEventLoop)
+            return next.exitCode;
+        // A plain loop, not QApplication::exec(), which first connects to the session's
+        // message bus for assistive tools: the saver's and the preview's windows have nothing
+        // to read out (the password prompt, a dialog, still does). The application's exit
+        // ends this loop with its status.
+        QEventLoop loop;
+        return loop.exec();
     }
 
   private:

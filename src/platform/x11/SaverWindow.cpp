@@ -14,6 +14,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>
 #include <xcb/xcb.h>
+// Not used here, and they are also Qt's event types.
+#undef FocusIn
+#undef FocusOut
 
 namespace zelm {
 
@@ -39,12 +42,20 @@ class SaverSurface : public QWindow {
     }
     void keyPressEvent(QKeyEvent*) override { m_saver->OnKeyOrButtonDown(); }
     bool event(QEvent* event) override {
-        if (event->type() == QEvent::Close) {
-            // Only the saver's own rules close it.
-            event->ignore();
-            return true;
+        switch (event->type()) {
+            case QEvent::Close:
+                // Only the saver's own rules close it.
+                event->ignore();
+                return true;
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+                // Qt would tell assistive tools, and to find them first connect to the
+                // session's message bus (a wait of its own when there is none). There is
+                // nothing here to read out; the password prompt is an ordinary dialog.
+                return true;
+            default:
+                return QWindow::event(event);
         }
-        return QWindow::event(event);
     }
 
   private:
