@@ -1,115 +1,199 @@
-// Prints what the full-screen saver costs: time from `zelm /s` to its first frame beside
-// `mpv --fs` on the same clip and video output, and the CPU of the saver's tick when there is
-// nothing to play.
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <chrono>
+// Prints what the full-screen saver costs beside plain mpv on the same clip and video output:
+// the time from starting the program to the clip's first frame on screen, the CPU time and
+// peak memory of 20 s of 1080p playback, and the CPU of the saver with nothing to play.
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Media.h"
-#include "Screen.h"
-#include "TestSupport.h"
 
-using Clock = std::chrono::steady_clock;
+using namespace zelm::bench;
 using zelm::test::BackgroundProcess;
 using zelm::test::Output;
-using zelm::test::TestScreen;
 
 namespace {
 
-bool CentreIsRed(TestScreen& screen) {
-    return screen.PixelAt(640, 360).IsRed();
+constexpr int kFirstFramePairs = 7;
+constexpr int kUsagePairs = 3;
+constexpr auto kPlayback = std::chrono::seconds(20);
+constexpr double kNoFrameMs = 20000;
+
+// A solid red H.264 clip of the given size and length, made once by ffmpeg.
+std::string RedH264(int width, int height, int seconds) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    return zelm::test::MediaClip(
+        "red-" + size + "-" + std::to_string(seconds) + "s-x264.mp4",
+        {"-f", "lavfi", "-i", "color=c=red:s=" + size + ":d=" + std::to_string(seconds) + ":r=25",
+         "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-movflags",
+         "+faststart"});
 }
 
-// Milliseconds from starting argv until the red clip is on screen; -1 when it never came.
-double TimeToFirstFrame(TestScreen& screen, const std::vector<std::string>& argv) {
+// Waits until the centre is red; the milliseconds since start, or -1 after kNoFrameMs.
+double WaitForRed(BenchWorld& world, Clock::time_point start) {
+    while (MsSince(start) < kNoFrameMs) {
+        if (world.Centre() == Seen::Red)
+            return MsSince(start);
+        Pace();
+    }
+    return -1;
+}
+
+// From fork/exec of argv to the red clip at the screen centre, in ms; -1 when it never came.
+double StartToFirstFrame(BenchWorld& world, const std::vector<std::string>& argv) {
     const auto start = Clock::now();
     BackgroundProcess program(argv, {}, Output::Discard);
-    double ms = -1;
-    while (Clock::now() - start < std::chrono::seconds(15)) {
-        if (CentreIsRed(screen)) {
-            ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    program.Terminate();
-    // Let the screen go back to black before the next run.
-    while (CentreIsRed(screen))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const double ms = WaitForRed(world, start);
+    EndRun(world, program);
     return ms;
 }
 
-void PrintFigures(const char* label, std::vector<double> runs) {
-    std::sort(runs.begin(), runs.end());
-    std::printf("%-34s median %7.1f ms   min %7.1f   max %7.1f   (%zu runs)\n", label,
-                runs[runs.size() / 2], runs.front(), runs.back(), runs.size());
+struct Usage {
+    double cpuSeconds = -1;
+    double wallSeconds = -1;
+    double peakMiB = -1;
+    std::string processes;  // the command names counted
+};
+
+// The CPU time and VmHWM of the process and of every process below it, summed, as /proc has
+// them now; -1 for what could not be read.
+Usage TreeUsage(int pid) {
+    const auto tree = ProcessTree(pid);
+    Usage usage;
+    usage.cpuSeconds = TreeCpuSeconds(tree);
+    usage.peakMiB = 0;
+    for (const int each : tree) {
+        const double peak = StatusMiB(each, "VmHWM");
+        usage.peakMiB = peak < 0 || usage.peakMiB < 0 ? -1 : usage.peakMiB + peak;
+        usage.processes += (usage.processes.empty() ? "" : " + ") + CommandName(each);
+    }
+    return usage;
+}
+
+// Plays until 20 s after the first frame, then reads the usage just before SIGTERM.
+Usage PlayAndMeasure(BenchWorld& world, const std::vector<std::string>& argv) {
+    const auto start = Clock::now();
+    BackgroundProcess program(argv, {}, Output::Discard);
+    Usage usage;
+    if (WaitForRed(world, start) >= 0) {
+        std::this_thread::sleep_for(kPlayback);  // the measuring window
+        usage = TreeUsage(program.Pid());
+        usage.wallSeconds = MsSince(start) / 1000;
+    }
+    EndRun(world, program);
+    return usage;
+}
+
+void FirstFrame(BenchWorld& world, const std::string& zelm, const std::string& clip) {
+    world.WriteSettings({clip}, {{"VideoSize", 1}});
+    const std::vector<std::string> saver = {zelm, "/s"};
+    const auto mpv = MpvCommand({clip});
+    StartToFirstFrame(world, saver);  // warm-up: libraries and the clip into the page cache
+    StartToFirstFrame(world, mpv);
+    std::vector<double> zelmMs, mpvMs;
+    for (int i = 0; i < kFirstFramePairs; ++i) {
+        zelmMs.push_back(StartToFirstFrame(world, saver));
+        mpvMs.push_back(StartToFirstFrame(world, mpv));
+    }
+    std::printf(
+        "\nStart to first frame (fork/exec to red at the screen centre), "
+        "1280x720 H.264 20 s, one untimed warm-up each, then pairs:\n");
+    PrintSide("zelm /s", zelmMs, "ms");
+    PrintSide("mpv --fs", mpvMs, "ms");
+    PrintRatio("ratio of medians zelm/mpv", zelmMs, mpvMs);
+}
+
+void CpuAndMemory(BenchWorld& world, const std::string& zelm, const std::string& clip) {
+    world.WriteSettings({clip}, {{"VideoSize", 1}});
+    std::vector<double> zelmCpu, mpvCpu, zelmPeak, mpvPeak, zelmWall, mpvWall;
+    std::string zelmProcesses, mpvProcesses;
+    for (int i = 0; i < kUsagePairs; ++i) {
+        const Usage saver = PlayAndMeasure(world, {zelm, "/s"});
+        const Usage mpv = PlayAndMeasure(world, MpvCommand({clip}));
+        zelmProcesses = saver.processes;
+        mpvProcesses = mpv.processes;
+        zelmCpu.push_back(saver.cpuSeconds);
+        zelmPeak.push_back(saver.peakMiB);
+        zelmWall.push_back(saver.wallSeconds);
+        mpvCpu.push_back(mpv.cpuSeconds);
+        mpvPeak.push_back(mpv.peakMiB);
+        mpvWall.push_back(mpv.wallSeconds);
+    }
+    std::printf(
+        "\nCPU and memory, 1920x1080 H.264 (libx264 veryfast) 25 s clip, from start until 20 s "
+        "after the first frame. Read from /proc/<pid>/stat and /proc/<pid>/status of the program "
+        "and each process below it just before SIGTERM: CPU = utime + stime (+ cutime + cstime, "
+        "children they had already reaped), start-up counted, tear-down not; peak RSS = VmHWM "
+        "summed. Counted: zelm side %s; mpv side %s.\n",
+        zelmProcesses.c_str(), mpvProcesses.c_str());
+    PrintSide("zelm /s wall time", zelmWall, "s");
+    PrintSide("mpv --fs wall time", mpvWall, "s");
+    PrintSide("zelm /s CPU", zelmCpu, "s");
+    PrintSide("mpv --fs CPU", mpvCpu, "s");
+    PrintRatio("ratio of CPU medians zelm/mpv", zelmCpu, mpvCpu);
+    PrintSide("zelm /s peak RSS", zelmPeak, "MiB");
+    PrintSide("mpv --fs peak RSS", mpvPeak, "MiB");
+    const double zelmMedian = Median(zelmPeak), mpvMedian = Median(mpvPeak);
+    if (zelmMedian >= 0 && mpvMedian >= 0)
+        std::printf("  %-44s %+.1f MiB\n", "peak RSS medians zelm - mpv", zelmMedian - mpvMedian);
+}
+
+void Idle(BenchWorld& world, const std::string& zelm) {
+    world.WriteSettings({});
+    const auto start = Clock::now();
+    BackgroundProcess program({zelm, "/s"}, {}, Output::Discard);
+    if (!zelm::test::WaitUntil([&] { return world.Centre() == Seen::Black; }, 20000, 1)) {
+        std::printf("\nIdle: the saver's black window never showed\n");
+        EndRun(world, program);
+        return;
+    }
+    const double shownMs = MsSince(start);
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // past the start-up
+    const auto tree = ProcessTree(program.Pid());
+    const double cpuBefore = TreeCpuSeconds(tree);
+    const auto measureStart = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(10));  // the measuring window
+    const double cpu = TreeCpuSeconds(tree) - cpuBefore;
+    const double seconds = MsSince(measureStart) / 1000;
+    std::string names;
+    for (const int pid : tree)
+        names += (names.empty() ? "" : " + ") + CommandName(pid);
+    EndRun(world, program);
+    std::printf(
+        "\nIdle: zelm /s with an empty list, window on screen after %.0f ms; measured from 2 s "
+        "after that for %.1f s (/proc/<pid>/stat, 10 ms ticks):\n",
+        shownMs, seconds);
+    std::printf("  %-44s %.3f s = %.2f %% of one core\n", ("CPU of " + names).c_str(), cpu,
+                100 * cpu / seconds);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string zelm = argc > 1 ? argv[1] : "build/zelm";
-    const std::string dir = std::filesystem::temp_directory_path() / "zelm-saver-bench";
-    std::filesystem::create_directories(dir + "/config/RQZ");
-    std::filesystem::create_directories(dir + "/run");
-    chmod((dir + "/run").c_str(), 0700);
-    const std::string clip = zelm::test::MediaClip(
-        "red-1280x720-20s-q3.mp4",
-        {"-f", "lavfi", "-i", "color=c=red:s=1280x720:d=20:r=25", "-c:v", "mpeg4", "-q:v", "3"});
-    if (clip.empty()) {
-        std::fprintf(stderr, "ffmpeg could not make the clip\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <path of zelm>\n", argv[0]);
+        return 2;
+    }
+    const std::string zelm = argv[1];
+    const std::string clip720 = RedH264(1280, 720, 20);
+    const std::string clip1080 = RedH264(1920, 1080, 25);
+    if (clip720.empty() || clip1080.empty())
+        return 1;
+    BenchWorld world;
+    if (!world.Ok()) {
+        std::fprintf(stderr, "the private Xvfb did not start\n");
         return 1;
     }
-    const zelm::test::XvfbServer server({"-screen", "0", "1280x720x24"});
-    if (server.Display().size() < 2)
-        return 1;
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
-    TestScreen screen;
-    if (!screen.Ok())
-        return 1;
-
-    auto settings = [&](const std::string& list) {
-        std::ofstream(dir + "/config/RQZ/user.reg")
-            << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n"
-            << list;
-    };
-    settings("\"FileName0\"=\"" + clip + "\"\n\"FileName1\"=\"\"\n\"NumFiles\"=dword:00000001\n");
-
-    constexpr int kRuns = 7;
-    std::vector<double> saver, mpv;
-    for (int i = 0; i < kRuns; ++i) {
-        saver.push_back(TimeToFirstFrame(screen, {zelm, "/s"}));
-        mpv.push_back(
-            TimeToFirstFrame(screen, {"mpv", "--no-config", "--fs", "--vo=gpu", "--gpu-sw=yes",
-                                      "--ao=null", "--osc=no", "--really-quiet", clip}));
-    }
-    std::printf("Xvfb 1280x720, 1280x720 mpeg4 clip, vo=gpu with a software renderer\n");
-    PrintFigures("zelm /s: start to first frame", saver);
-    PrintFigures("mpv --fs: start to first frame", mpv);
-
-    // Nothing to play: the saver stays black and only its 50 ms tick runs.
-    settings("\"FileName0\"=\"\"\n\"NumFiles\"=dword:00000000\n");
-    const auto start = Clock::now();
-    BackgroundProcess idle({zelm, "/s"}, {}, Output::Discard);
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-    idle.Terminate();
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const double cpu = idle.Usage().cpuSeconds;
     std::printf(
-        "zelm /s with an empty list, %.1f s: CPU %.3f s (%.2f %% of one core), peak RSS "
-        "%.1f MiB\n",
-        wall, cpu, 100.0 * cpu / wall, idle.Usage().peakRssMiB);
-
-    std::filesystem::remove_all(dir);
+        "Xvfb %s 1920x1080x24; red solid-colour clips without sound; vo=gpu gpu-sw=yes on both "
+        "sides; mpv: %s <clip>; zelm's player has no option for ao, and the clips have no audio "
+        "track, so neither plays sound\n",
+        world.Display().c_str(),
+        "mpv --no-config --fs --vo=gpu --gpu-sw=yes --ao=null --osc=no "
+        "--really-quiet");
+    FirstFrame(world, zelm, clip720);
+    CpuAndMemory(world, zelm, clip1080);
+    Idle(world, zelm);
     return 0;
 }
