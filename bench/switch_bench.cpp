@@ -1,0 +1,198 @@
+// Prints what happens on screen between two files of a list, `zelm /s` beside `mpv --fs` given
+// both files: how long after the last red sample of the first clip the first blue sample of the
+// second came, and how much of that the centre was black or something else. With --long, the
+// memory and open files of zelm and zelm-player after 100 and 2000 file switches.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "Media.h"
+
+using namespace zelm::bench;
+using zelm::test::BackgroundProcess;
+using zelm::test::Output;
+
+namespace {
+
+constexpr int kPairs = 7;
+constexpr double kRunTimeoutMs = 20000;
+
+struct Sample {
+    double ms;  // since the program was started
+    Seen seen;
+};
+
+// Samples the screen centre as fast as Pace() lets, until the first blue after a red.
+std::vector<Sample> SampleUntilBlueAfterRed(BenchWorld& world, Clock::time_point start) {
+    std::vector<Sample> samples;
+    bool redSeen = false;
+    while (MsSince(start) < kRunTimeoutMs) {
+        samples.push_back({MsSince(start), world.Centre()});
+        if (samples.back().seen == Seen::Red)
+            redSeen = true;
+        else if (redSeen && samples.back().seen == Seen::Blue)
+            break;
+        Pace();
+    }
+    return samples;
+}
+
+// One run's figures in ms; all -1 when the run never went from red to blue.
+struct Switch {
+    double lastRedToFirstBlue = -1;
+    double black = -1;        // samples between the two that were black, each until the next sample
+    double other = -1;        // those that were neither black, red nor blue (the desktop, a blend)
+    double largestStep = -1;  // the longest time between two samples in that stretch
+};
+
+Switch Analyse(const std::vector<Sample>& samples) {
+    if (samples.empty() || samples.back().seen != Seen::Blue)
+        return {};
+    const std::size_t blue = samples.size() - 1;
+    std::size_t red = blue;
+    while (red > 0 && samples[red].seen != Seen::Red)
+        --red;
+    if (samples[red].seen != Seen::Red)
+        return {};
+    Switch result{samples[blue].ms - samples[red].ms, 0, 0, 0};
+    for (std::size_t i = red; i < blue; ++i) {
+        const double step = samples[i + 1].ms - samples[i].ms;
+        result.largestStep = std::max(result.largestStep, step);
+        if (i == red)
+            continue;
+        (samples[i].seen == Seen::Black ? result.black : result.other) += step;
+    }
+    return result;
+}
+
+Switch RedToBlue(BenchWorld& world, const std::vector<std::string>& argv) {
+    const auto start = Clock::now();
+    BackgroundProcess program(argv, {}, Output::Discard);
+    const Switch result = Analyse(SampleUntilBlueAfterRed(world, start));
+    EndRun(world, program);
+    return result;
+}
+
+void BetweenTwoFiles(BenchWorld& world, const std::string& zelm) {
+    const std::string red = zelm::test::ColourClip("red", 640, 360, 2);
+    const std::string blue = zelm::test::ColourClip("blue", 640, 360, 2);
+    if (red.empty() || blue.empty())
+        return;
+    world.WriteSettings({red, blue}, {{"VideoSize", 1}});  // full screen
+    const std::vector<std::string> saver = {zelm, "/s"};
+    const auto mpv = MpvCommand({red, blue});
+    RedToBlue(world, saver);  // warm-up: libraries and clips into the page cache
+    RedToBlue(world, mpv);
+    std::vector<Switch> zelmRuns, mpvRuns;
+    for (int i = 0; i < kPairs; ++i) {
+        zelmRuns.push_back(RedToBlue(world, saver));
+        mpvRuns.push_back(RedToBlue(world, mpv));
+    }
+    auto column = [](const std::vector<Switch>& runs, double Switch::*figure) {
+        std::vector<double> values;
+        for (const auto& run : runs)
+            values.push_back(run.*figure);
+        return values;
+    };
+    std::printf(
+        "\nBetween two files: list [red 2 s, blue 2 s], 640x360 mpeg4 scaled to full screen; "
+        "zelm /s (VideoSize 1) and mpv --fs red blue (one process); centre pixel read with "
+        "0.2 ms pauses (the longest step between two samples is shown); one untimed warm-up "
+        "each, then pairs. Zelm's saver window is black, so black "
+        "is what shows where no picture is.\n");
+    PrintSide("zelm: last red -> first blue", column(zelmRuns, &Switch::lastRedToFirstBlue), "ms");
+    PrintSide("mpv:  last red -> first blue", column(mpvRuns, &Switch::lastRedToFirstBlue), "ms");
+    PrintRatio("ratio of medians zelm/mpv", column(zelmRuns, &Switch::lastRedToFirstBlue),
+               column(mpvRuns, &Switch::lastRedToFirstBlue));
+    PrintSide("zelm: black in between", column(zelmRuns, &Switch::black), "ms");
+    PrintSide("mpv:  black in between", column(mpvRuns, &Switch::black), "ms");
+    PrintSide("zelm: neither black, red nor blue", column(zelmRuns, &Switch::other), "ms");
+    PrintSide("mpv:  neither black, red nor blue", column(mpvRuns, &Switch::other), "ms");
+    PrintSide("zelm: longest step between samples", column(zelmRuns, &Switch::largestStep), "ms");
+    PrintSide("mpv:  longest step between samples", column(mpvRuns, &Switch::largestStep), "ms");
+}
+
+void PrintProcesses(int switches, double seconds, int pid) {
+    std::printf("  after %4d switches (%6.0f s):", switches, seconds);
+    for (const int each : ProcessTree(pid)) {
+        std::printf("  %s [%d] VmRSS %.1f MiB, %d fds;", CommandName(each).c_str(), each,
+                    StatusMiB(each, "VmRSS"), OpenFileCount(each));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+bool IsClip(Seen seen) {
+    return seen == Seen::Red || seen == Seen::Blue;
+}
+
+// zelm /s on two tiny alternating clips; a switch is the centre going from one clip's colour
+// to the other's. The same colour coming back after something else was shown means a file
+// whose picture was never sampled (or one played twice): counted as a miss.
+void LongRun(BenchWorld& world, const std::string& zelm) {
+    const std::string red = zelm::test::ColourClip("red", 160, 90, 0.3);
+    const std::string blue = zelm::test::ColourClip("blue", 160, 90, 0.3);
+    if (red.empty() || blue.empty())
+        return;
+    world.WriteSettings({red, blue}, {{"VideoSize", 1}});
+    std::printf(
+        "\nLong run: zelm /s on [red 0.3 s, blue 0.3 s] 160x90 mpeg4, full screen; switches "
+        "counted at the centre pixel, sampled every ~1 ms\n");
+    const auto start = Clock::now();
+    BackgroundProcess program({zelm, "/s"}, {}, Output::Discard);
+    Seen shown = Seen::Other;  // the clip colour seen last
+    bool leftSince = false;    // something else was shown since
+    int switches = 0, misses = 0;
+    auto lastChange = Clock::now();
+    while (switches < 2000 && MsSince(lastChange) < 30000) {
+        const Seen seen = world.Centre();
+        if (IsClip(seen) && IsClip(shown) && seen != shown) {
+            ++switches;
+            lastChange = Clock::now();
+            if (switches == 100 || switches == 2000)
+                PrintProcesses(switches, MsSince(start) / 1000, program.Pid());
+        } else if (IsClip(seen) && seen == shown && leftSince) {
+            ++misses;
+        }
+        if (IsClip(seen)) {
+            shown = seen;
+            leftSince = false;
+        } else {
+            leftSince = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (switches < 2000)
+        std::printf("  stopped: no switch for 30 s after %d switches\n", switches);
+    std::printf("  misses (a colour came back without the other in between): %d\n", misses);
+    EndRun(world, program);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <path of zelm> [--long]\n", argv[0]);
+        return 2;
+    }
+    const std::string zelm = argv[1];
+    const bool longRun = argc > 2 && std::string(argv[2]) == "--long";
+    BenchWorld world;
+    if (!world.Ok()) {
+        std::fprintf(stderr, "the private Xvfb did not start\n");
+        return 1;
+    }
+    std::printf(
+        "Xvfb %s 1920x1080x24; solid-colour clips without sound; vo=gpu gpu-sw=yes on both "
+        "sides; mpv: mpv --no-config --fs --vo=gpu --gpu-sw=yes --ao=null --osc=no "
+        "--really-quiet <clips>; zelm's player has no option for ao, and the clips have no audio "
+        "track, so neither plays sound\n",
+        world.Display().c_str());
+    BetweenTwoFiles(world, zelm);
+    if (longRun)
+        LongRun(world, zelm);
+    return 0;
+}
