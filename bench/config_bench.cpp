@@ -1,28 +1,71 @@
-// Prints what the configuration dialog costs with a long list: from `zelm /c` to the dialog on
-// screen with 999 entries, and one Save of 999 entries into the settings file.
-#include <sys/stat.h>
-
+// Prints what the configuration dialog costs with a long list: from starting `zelm /c` with 999
+// entries to the dialog's first paint on screen, beside a plain Qt dialog with a list of 999
+// rows (zelm_bench_qt_dialog); and one Save of 999 entries into the settings file.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "TestSupport.h"
+#include "BenchSupport.h"
 #include "config/ConfigDlg.h"
 #include "platform/posix/RegFileStore.h"
 #include "settings/Settings.h"
 
-using Clock = std::chrono::steady_clock;
 using namespace zelm;
+using bench::Clock;
 
 namespace {
 
-bool WindowShown() {
-    return test::RunQuietly({"xdotool", "search", "--onlyvisible", "--name", "^Lumatrope"}) == 0;
+constexpr int kPairs = 7;
+constexpr int kEntries = 999;
+
+// From fork/exec of argv to the dialog's first paint, in ms; -1 after 20 s. Both dialogs are
+// shown centred on the screen, and the centre lies on what they paint light: zelm's page
+// background, the reference's list rows. Qt gives its X windows no background, so the server
+// paints nothing there at map time: the grey desktop stays until Qt's own drawing replaces it.
+// A 9x9 block is read so that a glyph of a row's text cannot hide the light.
+double StartToFirstPaint(bench::BenchWorld& world, const std::vector<std::string>& argv) {
+    const auto start = Clock::now();
+    test::BackgroundProcess program(argv, {}, test::Output::Discard);
+    double ms = -1;
+    while (bench::MsSince(start) < 20000) {
+        if (world.CentreHasLight()) {
+            ms = bench::MsSince(start);
+            break;
+        }
+        bench::Pace();
+    }
+    bench::EndRun(world, program);
+    return ms;
+}
+
+void DialogOpening(bench::BenchWorld& world, const std::string& zelm) {
+    std::vector<std::string> list;
+    for (int i = 0; i < kEntries; ++i)
+        list.push_back("/home/someone/Videos/holiday/clip number " + std::to_string(i) + ".mpg");
+    world.WriteSettings(list);
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::vector<std::string> zelmDialog = {zelm, "/c"};
+    const std::vector<std::string> qtDialog = {self.parent_path() / "zelm_bench_qt_dialog",
+                                               std::to_string(kEntries)};
+    StartToFirstPaint(world, zelmDialog);  // warm-up: libraries and fonts into the caches
+    StartToFirstPaint(world, qtDialog);
+    std::vector<double> zelmMs, qtMs;
+    for (int i = 0; i < kPairs; ++i) {
+        zelmMs.push_back(StartToFirstPaint(world, zelmDialog));
+        qtMs.push_back(StartToFirstPaint(world, qtDialog));
+    }
+    std::printf(
+        "\nDialog opening with %d list entries: fork/exec to the dialog's first paint (light "
+        "pixels in a 9x9 block at the screen centre, where both dialogs show); one untimed "
+        "warm-up each, then pairs:\n",
+        kEntries);
+    bench::PrintSide("zelm /c", zelmMs, "ms");
+    bench::PrintSide("Qt-only QDialog + QListWidget of 999 rows", qtMs, "ms");
+    bench::PrintRatio("ratio of medians zelm/Qt-only", zelmMs, qtMs);
 }
 
 // A list box of 999 paths for the dialog logic; nothing else is looked at by a Save.
@@ -63,48 +106,21 @@ struct Silent : IMessageBox, IShell, IFileChooser {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string zelm = argc > 1 ? argv[1] : "build/zelm";
-    const std::string dir = std::filesystem::temp_directory_path() / "zelm-config-bench";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir + "/config/RQZ");
-    std::filesystem::create_directories(dir + "/run");
-    chmod((dir + "/run").c_str(), 0700);
-    {
-        std::ofstream reg(dir + "/config/RQZ/user.reg");
-        reg << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n";
-        for (int i = 0; i < 999; ++i) {
-            reg << "\"FileName" << i << "\"=\"/home/someone/Videos/holiday/clip number " << i
-                << ".mpg\"\n";
-        }
-        reg << "\"FileName999\"=\"\"\n\"NumFiles\"=dword:000003e7\n";
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <path of zelm>\n", argv[0]);
+        return 2;
     }
-
-    // A private X server for the dialog.
-    const test::XvfbServer server({"-screen", "0", "1280x1024x24"});
-    if (server.Display().empty())
+    bench::BenchWorld world;
+    if (!world.Ok()) {
+        std::fprintf(stderr, "the private Xvfb did not start\n");
         return 1;
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
-
-    std::vector<double> opens;
-    for (int run = 0; run < 5; ++run) {
-        const auto start = Clock::now();
-        test::BackgroundProcess program({zelm, "/c"}, {}, test::Output::Discard);
-        while (!WindowShown() && Clock::now() - start < std::chrono::seconds(20)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        opens.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        program.Terminate();
     }
-    std::sort(opens.begin(), opens.end());
-    std::printf(
-        "zelm /c with a 999-entry list, start to dialog on screen: median %.0f ms "
-        "(min %.0f, max %.0f, 5 runs; includes xdotool's polling)\n",
-        opens[2], opens.front(), opens.back());
+    std::printf("Xvfb %s 1920x1080x24, no window manager; play-list entries need not exist\n",
+                world.Display().c_str());
+    DialogOpening(world, argv[1]);
 
     // One Save of 999 entries through the dialog logic into the real settings file.
-    RegFileStore store(dir + "/config/RQZ/user.reg");
+    RegFileStore store(world.SettingsPath());
     CProfile profile(store, kAppName);
     profile.SetRegistryKey(kRegistryCompany);
     ListOnlyView view;
@@ -116,13 +132,12 @@ int main(int argc, char** argv) {
         dialog.m_bListChanged = dialog.m_bOptionsChanged = true;
         const auto start = Clock::now();
         dialog.OnSave();
-        saves.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        saves.push_back(bench::MsSince(start));
     }
-    std::sort(saves.begin(), saves.end());
     std::printf(
-        "Save of %zu entries and the options: median %.2f ms (min %.2f, max %.2f, 10 runs)\n",
-        view.items.size(), saves[5], saves.front(), saves.back());
-
-    std::filesystem::remove_all(dir);
+        "\nSave through the dialog logic into the settings file, %zu entries and the "
+        "options:\n",
+        view.items.size());
+    bench::PrintSide("Save", saves, "ms");
     return 0;
 }
