@@ -6,7 +6,7 @@
 namespace zelm {
 
 void CPreviewPlayback::StartPreviewFile(const Rect& rect) {
-    if (m_bOpened)
+    if (m_bOpened || m_bLoading)
         return;
     m_services.random.SeedWithTime();
     LoadVolume();
@@ -15,7 +15,12 @@ void CPreviewPlayback::StartPreviewFile(const Rect& rect) {
         ReadConfigInt(m_services.profile, value::kNumFilesPreview, PlayerDefaults::kNumFiles);
     const std::string path =
         ChoosePreviewEntry(m_services.profile, m_services.random, numFiles, m_bRandom);
-    if (!BuildGraph(path)) {
+    // A platform may handle events while the file loads, this preview's ticks among them:
+    // those wait for the load.
+    m_bLoading = true;
+    const bool built = BuildGraph(path);
+    m_bLoading = false;
+    if (!built) {
         ReleaseGraph();
         m_services.host.PostQuitMessage(0);
         return;
@@ -43,6 +48,8 @@ void CPreviewPlayback::EndPreviewPlayback() {
 }
 
 void CPreviewPlayback::OnTimer(int id) {
+    if (m_bLoading)
+        return;
     if (id == kPlaybackTimerId && m_bOpened) {
         if (!m_bPlaying || !FileHasEnded())
             return;

@@ -15,6 +15,9 @@ class CPreviewPlayback : public CSharedFunctions {
     void OnTimer(int id);
     // The player says the current file has ended: move on now, not at the next tick.
     void OnFileEndNotice();
+
+  private:
+    bool m_bLoading = false;  // a file is being opened
 };
 
 }  // namespace zelm

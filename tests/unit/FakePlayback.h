@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "player/MediaGraph.h"
@@ -22,6 +24,8 @@ struct GraphScript {
     long videoHeight = 480;
     double position = 0.0;
     double stopTime = 10.0;
+    // Runs once inside the next RenderFile: what the platform may handle while a file loads.
+    std::function<void()> duringRender;
 };
 
 class FakeMedia : public IMediaService {
@@ -30,6 +34,7 @@ class FakeMedia : public IMediaService {
     void CoInitialize() override { m_log.push_back("CoInitialize"); }
     void CoUninitialize() override { m_log.push_back("CoUninitialize"); }
     IGraphBuilder* CreateFilterGraph() override;
+    void KeepPictureForNextFile() override { m_log.push_back("KeepPictureForNextFile"); }
 
     GraphScript script;
     int liveReferences = 0;  // references handed out and not yet released
@@ -57,6 +62,8 @@ class FakeObject final : public IGraphBuilder,
     }
     bool RenderFile(const std::string& path) override {
         Log("RenderFile " + path);
+        if (auto meanwhile = std::exchange(m_media.script.duringRender, nullptr))
+            meanwhile();
         return !m_media.script.renderFails && !path.empty();
     }
     IBasicVideo* QueryBasicVideo() override { return Query<IBasicVideo>("IBasicVideo"); }

@@ -214,8 +214,9 @@ TEST_F(Playback, TheEndOfAFileMovesToTheNext) {
     log.clear();
     media.script.position = 12.5;
     saver.OnTimer(kPlaybackTimerId);
-    CallLog expected = {"get_CurrentPosition", "get_StopTime", "StopTimer", "Stop",
-                        "put_Visible 0",       "HideCursor 0", "Stop",      "put_Owner 0"};
+    CallLog expected = {
+        "get_CurrentPosition", "get_StopTime", "StopTimer", "Stop",       "KeepPictureForNextFile",
+        "put_Visible 0",       "HideCursor 0", "Stop",      "put_Owner 0"};
     expected.insert(expected.end(), kRelease.begin(), kRelease.end());
     CallLog build = kBuild;
     build[2] = "RenderFile /v/b.mp4";
@@ -235,6 +236,42 @@ TEST_F(Playback, TheEndOfAFileMovesToTheNext) {
     saver.OnTimer(kPlaybackTimerId);
     EXPECT_EQ(log.back(), "RequestClose");
     EXPECT_EQ(std::count(log.begin(), log.end(), "StartTimer"), 0);
+}
+
+TEST_F(Playback, ThePlayersWordOfAnEndMovesOnAtOnceWithoutAPingPongStep) {
+    SetList({"/v/a.mp4", "/v/b.mp4"});
+    SetInt(value::kVideoSize, 2);
+    auto endOfFirstFile = [&](const std::function<void(CSaverPlayback&)>& tell) {
+        s_nListPosition = 0;
+        CSaverPlayback saver(Services());
+        saver.StartSaver();
+        media.script.position = 12.5;
+        log.clear();
+        tell(saver);
+        const CallLog seen = log;
+        saver.StopPlayback();
+        return seen;
+    };
+    const CallLog byTick = endOfFirstFile([](CSaverPlayback& s) { s.OnTimer(kPlaybackTimerId); });
+    const CallLog byWord = endOfFirstFile([](CSaverPlayback& s) { s.OnFileEndNotice(); });
+    ASSERT_FALSE(byWord.empty());
+    EXPECT_EQ(byWord.back(), "StartTimer");
+    EXPECT_NE(std::find(byWord.begin(), byWord.end(), "RenderFile /v/b.mp4"), byWord.end());
+    // The tick does the same, then steps the picture.
+    ASSERT_GT(byTick.size(), byWord.size());
+    EXPECT_EQ(CallLog(byTick.begin(), byTick.begin() + static_cast<long>(byWord.size())), byWord);
+
+    // A word that comes once the next file plays, or after the saver stopped, changes nothing.
+    CSaverPlayback saver(Services());
+    saver.StartSaver();
+    media.script.position = 0.5;
+    log.clear();
+    saver.OnFileEndNotice();
+    EXPECT_EQ(log, (CallLog{"get_CurrentPosition", "get_StopTime"}));
+    saver.StopPlayback();
+    log.clear();
+    saver.OnFileEndNotice();
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(Playback, APositionThatIsNotANumberNeverEndsTheFile) {
@@ -266,8 +303,8 @@ TEST_F(Playback, PreviewStartTickAndTeardown) {
     log.clear();
     media.script.position = 10.0;
     preview.OnTimer(kPlaybackTimerId);
-    CallLog rebuild = {"get_CurrentPosition", "get_StopTime", "Stop", "put_Visible 0",
-                       "put_Owner 0"};
+    CallLog rebuild = {"get_CurrentPosition", "get_StopTime", "KeepPictureForNextFile", "Stop",
+                       "put_Visible 0",       "put_Owner 0"};
     rebuild.insert(rebuild.end(), kRelease.begin(), kRelease.end());
     rebuild.push_back("SeedWithTime");
     rebuild.insert(rebuild.end(), kBuild.begin(), kBuild.end());
@@ -286,6 +323,21 @@ TEST_F(Playback, PreviewStartTickAndTeardown) {
     teardown.insert(teardown.end(), kRelease.begin(), kRelease.end());
     EXPECT_EQ(log, teardown);
     EXPECT_FALSE(preview.m_bPlaying || preview.m_bOpened);
+}
+
+TEST_F(Playback, APreviewTickWhileItsFileLoadsWaitsForTheLoad) {
+    SetList({"/v/a.mp4"});
+    CPreviewPlayback preview(Services());
+    // The platform handles events, the preview's ticks among them, while a file loads.
+    media.script.duringRender = [&] {
+        preview.OnTimer(kPlaybackTimerId);
+        preview.OnFileEndNotice();
+    };
+    preview.OnTimer(kPlaybackTimerId);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "CreateFilterGraph"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "PostQuitMessage 0"), 0);
+    EXPECT_TRUE(preview.m_bPlaying && preview.m_bOpened);
+    EXPECT_EQ(media.liveReferences, 6);
 }
 
 TEST_F(Playback, PreviewThatCannotOpenEndsTheProcess) {
