@@ -129,9 +129,45 @@ bool IsClip(Seen seen) {
     return seen == Seen::Red || seen == Seen::Blue;
 }
 
-// zelm /s on two tiny alternating clips; a switch is the centre going from one clip's colour
-// to the other's. The same colour coming back after something else was shown means a file
-// whose picture was never sampled (or one played twice): counted as a miss.
+// Counts switches between the two clip colours at the screen centre, one sample at a time. A
+// colour that comes back without the other in between is either an old picture shown again for
+// a moment (shorter than kFlashMs) or the same clip again: a file whose picture was never
+// sampled, or not played.
+class SwitchCounter {
+  public:
+    static constexpr double kFlashMs = 150;  // half a clip
+
+    // Takes one sample taken at ms; true when it completed a switch.
+    bool Add(Seen seen, double ms) {
+        if (m_onClip && seen != m_shown && m_cameBack)
+            ++(ms - m_stretchStart < kFlashMs ? m_flashes : m_repeats);
+        if (!IsClip(seen)) {
+            m_onClip = false;
+            return false;
+        }
+        if (m_onClip && seen == m_shown)
+            return false;  // the same stretch of colour goes on
+        const bool switched = IsClip(m_shown) && seen != m_shown;
+        m_cameBack = seen == m_shown;
+        m_switches += switched;
+        m_shown = seen;
+        m_onClip = true;
+        m_stretchStart = ms;
+        return switched;
+    }
+    int Switches() const { return m_switches; }
+    int Flashes() const { return m_flashes; }
+    int Repeats() const { return m_repeats; }
+
+  private:
+    Seen m_shown = Seen::Other;  // the clip colour seen last
+    bool m_onClip = false;       // the last sample showed it
+    bool m_cameBack = false;     // its stretch followed one of the same colour
+    double m_stretchStart = 0;
+    int m_switches = 0, m_flashes = 0, m_repeats = 0;
+};
+
+// zelm /s on two tiny alternating clips, until 2000 switches or none for 30 s.
 void LongRun(BenchWorld& world, const std::string& zelm) {
     const std::string red = zelm::test::ColourClip("red", 160, 90, 0.3);
     const std::string blue = zelm::test::ColourClip("blue", 160, 90, 0.3);
@@ -139,35 +175,26 @@ void LongRun(BenchWorld& world, const std::string& zelm) {
         return;
     world.WriteSettings({red, blue}, {{"VideoSize", 1}});
     std::printf(
-        "\nLong run: zelm /s on [red 0.3 s, blue 0.3 s] 160x90 mpeg4, full screen; switches "
-        "counted at the centre pixel, sampled every ~1 ms\n");
+        "\nLong run: zelm /s on [red 0.3 s, blue 0.3 s] 160x90 mpeg4, full screen; a switch is "
+        "the centre pixel going from one clip's colour to the other's, sampled every ~1 ms\n");
     const auto start = Clock::now();
     BackgroundProcess program({zelm, "/s"}, {}, Output::Discard);
-    Seen shown = Seen::Other;  // the clip colour seen last
-    bool leftSince = false;    // something else was shown since
-    int switches = 0, misses = 0;
-    auto lastChange = Clock::now();
-    while (switches < 2000 && MsSince(lastChange) < 30000) {
-        const Seen seen = world.Centre();
-        if (IsClip(seen) && IsClip(shown) && seen != shown) {
-            ++switches;
-            lastChange = Clock::now();
-            if (switches == 100 || switches == 2000)
-                PrintProcesses(switches, MsSince(start) / 1000, program.Pid());
-        } else if (IsClip(seen) && seen == shown && leftSince) {
-            ++misses;
-        }
-        if (IsClip(seen)) {
-            shown = seen;
-            leftSince = false;
-        } else {
-            leftSince = true;
+    SwitchCounter counter;
+    auto lastSwitch = Clock::now();
+    while (counter.Switches() < 2000 && MsSince(lastSwitch) < 30000) {
+        if (counter.Add(world.Centre(), MsSince(start))) {
+            lastSwitch = Clock::now();
+            if (counter.Switches() == 100 || counter.Switches() == 2000)
+                PrintProcesses(counter.Switches(), MsSince(start) / 1000, program.Pid());
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (switches < 2000)
-        std::printf("  stopped: no switch for 30 s after %d switches\n", switches);
-    std::printf("  misses (a colour came back without the other in between): %d\n", misses);
+    if (counter.Switches() < 2000)
+        std::printf("  stopped: no switch for 30 s after %d switches\n", counter.Switches());
+    std::printf(
+        "  a colour came back without the other in between: %d times for less than %.0f ms (an "
+        "old picture again), %d times for longer (the same clip again: a switch not seen)\n",
+        counter.Flashes(), SwitchCounter::kFlashMs, counter.Repeats());
     EndRun(world, program);
 }
 
