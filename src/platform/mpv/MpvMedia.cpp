@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "platform/posix/Log.h"
 #include "platform/x11/VideoWindow.h"
@@ -74,14 +75,28 @@ class MpvPlayer {
         }
         if (mpv_initialize(mpv) < 0)
             return false;
-        // Its changes wake the event handling, which tells of a file's end at once.
+        // What playback asks for comes with the events, so that answers never wait for the
+        // core; the changes also wake the event handling, which tells of a file's end at once.
         mpv_observe_property(mpv, 0, "eof-reached", MPV_FORMAT_FLAG);
+        mpv_observe_property(mpv, 0, "idle-active", MPV_FORMAT_FLAG);
+        mpv_observe_property(mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
+        mpv_observe_property(mpv, 0, "duration", MPV_FORMAT_DOUBLE);
         mpv_set_wakeup_callback(mpv, &MpvPlayer::Wakeup, &m_wakeup);
         return true;
     }
 
     std::uint64_t Id() const { return m_wakeup.id; }
-    void Set(const char* name, const char* value) { mpv_set_property_string(mpv, name, value); }
+    // Handed to the player's core without waiting for it: a core busy opening a decoder or
+    // its video output would hold every answer to zelm meanwhile. Applied in the order given.
+    void Set(const char* name, const char* value) {
+        mpv_set_property_async(mpv, 0, name, MPV_FORMAT_STRING, &value);
+    }
+    void Set(const char* name, double value) {
+        mpv_set_property_async(mpv, 0, name, MPV_FORMAT_DOUBLE, &value);
+    }
+    void Command(const char* const* command) {
+        mpv_command_async(mpv, 0, const_cast<const char**>(command));
+    }
 
     // Hides the window and takes it out of its owner, now.
     void Detach() {
@@ -147,7 +162,8 @@ class MpvGraph final : public IGraphBuilder,
         if (path.empty())
             return Failed();
         DrainEvents();  // what the previous file still had to say is not about this one
-        m_player->Set("pause", "yes");  // nothing plays before Run
+        mpv_set_property_string(m_mpv, "pause", "yes");  // nothing plays before Run
+        m_state = {};
         const char* command[] = {"loadfile", path.c_str(), "replace", nullptr};
         if (mpv_command(m_mpv, command) < 0)
             return Failed();
@@ -165,11 +181,9 @@ class MpvGraph final : public IGraphBuilder,
 
     // IBasicVideo
     void GetVideoSize(long& width, long& height) override {
-        std::int64_t w = 0, h = 0;
-        if (mpv_get_property(m_mpv, "width", MPV_FORMAT_INT64, &w) >= 0 &&
-            mpv_get_property(m_mpv, "height", MPV_FORMAT_INT64, &h) >= 0) {
-            width = static_cast<long>(w);
-            height = static_cast<long>(h);
+        if (m_width > 0 || ReadSize()) {
+            width = static_cast<long>(m_width);
+            height = static_cast<long>(m_height);
         }
     }
 
@@ -210,8 +224,7 @@ class MpvGraph final : public IGraphBuilder,
     void put_Volume(long attenuation) override {
         const bool silent = attenuation <= kSilentVolume;
         m_player->Set("mute", silent ? "yes" : "no");
-        double volume = silent ? 0.0 : MpvVolumeFor(std::min(0L, attenuation));
-        mpv_set_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &volume);
+        m_player->Set("volume", silent ? 0.0 : MpvVolumeFor(std::min(0L, attenuation)));
     }
 
     // IMediaControl
@@ -229,29 +242,34 @@ class MpvGraph final : public IGraphBuilder,
         DrainEvents();
         if (Ended())
             return get_StopTime();
-        double position = 0.0;
-        mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &position);
-        return position;
+        return m_state.position;
     }
     double get_StopTime() override {
-        double duration = 0.0;
-        if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0)
-            return duration;
+        if (!m_state.durationKnown) {
+            // Not reported yet (just after the load): asked once.
+            m_state.durationKnown =
+                mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &m_state.duration) >= 0;
+        }
+        if (m_state.durationKnown)
+            return m_state.duration;
         // Without a known length a file ends only when playback reaches its end.
         return Ended() ? 0.0 : std::numeric_limits<double>::infinity();
     }
     void put_CurrentPosition(double seconds) override {
         m_endReported = false;
+        // Until the player reports from the new place, this is where it is.
+        m_state.eofReached = false;
+        m_state.position = seconds;
         if (m_unloaded) {
             // Playback of this file stopped for good (it failed after loading): start it anew.
             m_unloaded = false;
             const char* command[] = {"loadfile", m_path.c_str(), "replace", nullptr};
-            mpv_command(m_mpv, command);
+            m_player->Command(command);
             return;
         }
         const std::string target = std::to_string(seconds);
         const char* command[] = {"seek", target.c_str(), "absolute+exact", nullptr};
-        mpv_command(m_mpv, command);
+        m_player->Command(command);
     }
 
     void DrainEvents() {
@@ -298,7 +316,9 @@ class MpvGraph final : public IGraphBuilder,
     }
 
     void Handle(const mpv_event& event) {
-        if (event.event_id == MPV_EVENT_START_FILE) {
+        if (event.event_id == MPV_EVENT_PROPERTY_CHANGE) {
+            Observe(*static_cast<const mpv_event_property*>(event.data));
+        } else if (event.event_id == MPV_EVENT_START_FILE) {
             m_entry = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
         } else if (event.event_id == MPV_EVENT_FILE_LOADED) {
             m_unloaded = false;
@@ -313,19 +333,35 @@ class MpvGraph final : public IGraphBuilder,
         }
     }
 
+    void Observe(const mpv_event_property& property) {
+        const bool known = property.format != MPV_FORMAT_NONE && property.data;
+        const auto flag = [&] { return known && *static_cast<const int*>(property.data) != 0; };
+        const auto number = [&] { return *static_cast<const double*>(property.data); };
+        const std::string_view name = property.name;
+        if (name == "eof-reached") {
+            m_state.eofReached = flag();
+        } else if (name == "idle-active") {
+            m_state.idle = flag();
+        } else if (name == "time-pos" && known) {
+            m_state.position = number();
+        } else if (name == "duration") {
+            m_state.durationKnown = known;
+            if (known)
+                m_state.duration = number();
+        }
+    }
+
+    bool ReadSize() {
+        return mpv_get_property(m_mpv, "width", MPV_FORMAT_INT64, &m_width) >= 0 &&
+               mpv_get_property(m_mpv, "height", MPV_FORMAT_INT64, &m_height) >= 0 && m_width > 0 &&
+               m_height > 0;
+    }
+
     bool HasVideo() {
         char* vid = mpv_get_property_string(m_mpv, "vid");
         const bool has = vid && std::strcmp(vid, "no") != 0;
         mpv_free(vid);
         return has;
-    }
-
-    // The container's size is known as soon as the file is loaded, before the first frame is
-    // decoded: the window is placed before the player draws into it.
-    bool SizeKnown() {
-        std::int64_t w = 0, h = 0;
-        return mpv_get_property(m_mpv, "width", MPV_FORMAT_INT64, &w) >= 0 &&
-               mpv_get_property(m_mpv, "height", MPV_FORMAT_INT64, &h) >= 0 && w > 0 && h > 0;
     }
 
     bool WaitForLoad() {
@@ -351,13 +387,18 @@ class MpvGraph final : public IGraphBuilder,
                 case MPV_EVENT_FILE_LOADED:
                     if (!started)
                         break;
-                    if (!HasVideo() || SizeKnown())
+                    // The container's size is known as soon as the file is loaded, before
+                    // the first frame is decoded: the window is placed before the player
+                    // draws into it.
+                    if (!HasVideo() || ReadSize())
                         return true;
                     loaded = true;  // a stream that names no size: its first frame will
                     break;
                 case MPV_EVENT_VIDEO_RECONFIG:
-                    if (loaded)
+                    if (loaded) {
+                        ReadSize();
                         return true;
+                    }
                     break;
                 case MPV_EVENT_END_FILE: {
                     if (!started)
@@ -372,19 +413,13 @@ class MpvGraph final : public IGraphBuilder,
                 case MPV_EVENT_SHUTDOWN:
                     return false;
                 default:
+                    Handle(*event);
                     break;
             }
         }
     }
 
-    bool Ended() {
-        if (m_unloaded)
-            return true;
-        int flag = 0;
-        if (mpv_get_property(m_mpv, "eof-reached", MPV_FORMAT_FLAG, &flag) >= 0 && flag)
-            return true;
-        return mpv_get_property(m_mpv, "idle-active", MPV_FORMAT_FLAG, &flag) >= 0 && flag;
-    }
+    bool Ended() const { return m_unloaded || m_state.eofReached || m_state.idle; }
 
     MpvMediaService& m_service;
     std::unique_ptr<MpvPlayer> m_player;
@@ -393,7 +428,17 @@ class MpvGraph final : public IGraphBuilder,
     int m_references = 1;
     std::string m_path;
     std::int64_t m_entry = -1;  // the player's play-list entry of our file
-    bool m_unloaded = false;    // playback of the file ended for good (mpv unloaded it)
+    // What the player last reported of the file.
+    struct Reported {
+        bool eofReached = false;
+        bool idle = false;
+        double position = 0.0;
+        double duration = 0.0;
+        bool durationKnown = false;
+    } m_state;
+    std::int64_t m_width = 0;
+    std::int64_t m_height = 0;
+    bool m_unloaded = false;  // playback of the file ended for good (mpv unloaded it)
     bool m_loaded = false;
     bool m_endReported = false;
     bool m_stuck = false;  // a load that never ended: the player is not used again
