@@ -35,6 +35,8 @@ Seen ColourOf(const test::Rgb& pixel) {
         return Seen::Red;
     if (pixel.IsBlue())
         return Seen::Blue;
+    if (pixel.g > 100 && pixel.r < 70 && pixel.b < 70)
+        return Seen::Green;
     if (pixel.IsBlack())
         return Seen::Black;
     if (IsDesktop(pixel))

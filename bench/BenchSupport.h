@@ -23,7 +23,7 @@ inline constexpr int kScreenHeight = 1080;
 
 // What the screen centre shows. The desktop is painted grey, so a black window is seen as a
 // window, and the desktop coming back means the last program's windows are gone.
-enum class Seen { Desktop, Black, Red, Blue, Other };
+enum class Seen { Desktop, Black, Red, Green, Blue, Other };
 
 // A private Xvfb 1920x1080x24 and private XDG_CONFIG_HOME and XDG_RUNTIME_DIR, set in this
 // process's environment, so every program started from here inherits them.

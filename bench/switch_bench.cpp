@@ -1,7 +1,8 @@
 // Prints what happens on screen between two files of a list, `zelm /s` beside `mpv --fs` given
-// both files: how long after the last red sample of the first clip the first blue sample of the
-// second came, and how much of that the centre was black or something else. With --long, the
-// memory and open files of zelm and zelm-player after 100 and 2000 file switches.
+// both files: how long after the first clip's last frame (green, after red) came on screen the
+// second clip's first (blue) followed, and how much of that time the centre was black or
+// something else. With --long, the memory and open files of zelm and zelm-player after 100 and
+// 2000 file switches.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -25,26 +26,28 @@ struct Sample {
     Seen seen;
 };
 
-// Samples the screen centre as fast as Pace() lets, until the first blue after a red.
-std::vector<Sample> SampleUntilBlueAfterRed(BenchWorld& world, Clock::time_point start) {
+// Samples the screen centre as fast as Pace() lets, until the first blue after a green.
+std::vector<Sample> SampleUntilBlueAfterGreen(BenchWorld& world, Clock::time_point start) {
     std::vector<Sample> samples;
-    bool redSeen = false;
+    bool greenSeen = false;
     while (MsSince(start) < kRunTimeoutMs) {
         samples.push_back({MsSince(start), world.Centre()});
-        if (samples.back().seen == Seen::Red)
-            redSeen = true;
-        else if (redSeen && samples.back().seen == Seen::Blue)
+        if (samples.back().seen == Seen::Green)
+            greenSeen = true;
+        else if (greenSeen && samples.back().seen == Seen::Blue)
             break;
         Pace();
     }
     return samples;
 }
 
-// One run's figures in ms; all -1 when the run never went from red to blue.
+// One run's figures in ms; all -1 when the run never went from green to blue.
 struct Switch {
-    double lastRedToFirstBlue = -1;
-    double black = -1;        // samples between the two that were black, each until the next sample
-    double other = -1;        // those that were neither black, red nor blue (the desktop, a blend)
+    double lastFrameToFirst = -1;  // the first green sample to the first blue one
+    double lastGreenToFirstBlue = -1;
+    double black = -1;  // samples between the last green and the first blue that were black,
+                        // each until the next sample
+    double other = -1;  // those that were neither black, green nor blue (the desktop, a blend)
     double largestStep = -1;  // the longest time between two samples in that stretch
 };
 
@@ -52,16 +55,20 @@ Switch Analyse(const std::vector<Sample>& samples) {
     if (samples.empty() || samples.back().seen != Seen::Blue)
         return {};
     const std::size_t blue = samples.size() - 1;
-    std::size_t red = blue;
-    while (red > 0 && samples[red].seen != Seen::Red)
-        --red;
-    if (samples[red].seen != Seen::Red)
+    std::size_t green = blue;
+    while (green > 0 && samples[green].seen != Seen::Green)
+        --green;
+    if (samples[green].seen != Seen::Green)
         return {};
-    Switch result{samples[blue].ms - samples[red].ms, 0, 0, 0};
-    for (std::size_t i = red; i < blue; ++i) {
+    std::size_t firstGreen = green;
+    while (firstGreen > 0 && samples[firstGreen - 1].seen == Seen::Green)
+        --firstGreen;
+    Switch result{samples[blue].ms - samples[firstGreen].ms, samples[blue].ms - samples[green].ms,
+                  0, 0, 0};
+    for (std::size_t i = green; i < blue; ++i) {
         const double step = samples[i + 1].ms - samples[i].ms;
         result.largestStep = std::max(result.largestStep, step);
-        if (i == red)
+        if (i == green)
             continue;
         (samples[i].seen == Seen::Black ? result.black : result.other) += step;
     }
@@ -71,13 +78,18 @@ Switch Analyse(const std::vector<Sample>& samples) {
 Switch RedToBlue(BenchWorld& world, const std::vector<std::string>& argv) {
     const auto start = Clock::now();
     BackgroundProcess program(argv, {}, Output::Discard);
-    const Switch result = Analyse(SampleUntilBlueAfterRed(world, start));
+    const Switch result = Analyse(SampleUntilBlueAfterGreen(world, start));
     EndRun(world, program);
     return result;
 }
 
 void BetweenTwoFiles(BenchWorld& world, const std::string& zelm) {
-    const std::string red = zelm::test::ColourClip("red", 640, 360, 2);
+    // 50 frames at 25 per second: red, and the last one green, so that the moment the first
+    // file's last frame comes on screen can be seen.
+    const std::string red = zelm::test::MediaClip(
+        "red-green-last-640x360-2s.mp4",
+        {"-f", "lavfi", "-i", "color=c=red:s=640x360:d=2:r=25", "-vf",
+         "drawbox=c=0x00ff00:t=fill:enable='gte(n,49)'", "-c:v", "mpeg4", "-q:v", "2"});
     const std::string blue = zelm::test::ColourClip("blue", 640, 360, 2);
     if (red.empty() || blue.empty())
         return;
@@ -98,15 +110,21 @@ void BetweenTwoFiles(BenchWorld& world, const std::string& zelm) {
         return values;
     };
     std::printf(
-        "\nBetween two files: list [red 2 s, blue 2 s], 640x360 mpeg4 scaled to full screen; "
-        "zelm /s (VideoSize 1) and mpv --fs red blue (one process); centre pixel read with "
-        "0.2 ms pauses (the longest step between two samples is shown); one untimed warm-up "
-        "each, then pairs. Zelm's saver window is black, so black "
-        "is what shows where no picture is.\n");
-    PrintSide("zelm: last red -> first blue", column(zelmRuns, &Switch::lastRedToFirstBlue), "ms");
-    PrintSide("mpv:  last red -> first blue", column(mpvRuns, &Switch::lastRedToFirstBlue), "ms");
-    PrintRatio("ratio of medians zelm/mpv", column(zelmRuns, &Switch::lastRedToFirstBlue),
-               column(mpvRuns, &Switch::lastRedToFirstBlue));
+        "\nBetween two files: list [red 2 s with a green last frame, blue 2 s], 640x360 mpeg4 "
+        "scaled to full screen; zelm /s (VideoSize 1) and mpv --fs red blue (one process); "
+        "centre pixel read with 0.2 ms pauses (the longest step between two samples is shown); "
+        "one untimed warm-up each, then pairs. Zelm's saver window is black, so black is what "
+        "shows where no picture is. A frame lasts 40 ms.\n");
+    PrintSide("zelm: last frame of A -> first of B", column(zelmRuns, &Switch::lastFrameToFirst),
+              "ms");
+    PrintSide("mpv:  last frame of A -> first of B", column(mpvRuns, &Switch::lastFrameToFirst),
+              "ms");
+    PrintRatio("ratio of medians zelm/mpv", column(zelmRuns, &Switch::lastFrameToFirst),
+               column(mpvRuns, &Switch::lastFrameToFirst));
+    PrintSide("zelm: last green -> first blue", column(zelmRuns, &Switch::lastGreenToFirstBlue),
+              "ms");
+    PrintSide("mpv:  last green -> first blue", column(mpvRuns, &Switch::lastGreenToFirstBlue),
+              "ms");
     PrintSide("zelm: black in between", column(zelmRuns, &Switch::black), "ms");
     PrintSide("mpv:  black in between", column(mpvRuns, &Switch::black), "ms");
     PrintSide("zelm: neither black, red nor blue", column(zelmRuns, &Switch::other), "ms");
