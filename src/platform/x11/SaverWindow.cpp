@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
+#include <cstdlib>
 
 #include "platform/posix/Log.h"
 #include "platform/x11/X11Application.h"
@@ -63,8 +64,12 @@ class SaverSurface : public QWindow {
 };
 
 QtSaverPlatform::QtSaverPlatform() {
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { m_saver->OnTimer(kPlaybackTimerId); });
-    QObject::connect(&m_lockTimer, &QTimer::timeout, [this] { KeepLock(); });
+    // One timer for the lock and the saver's ticks: each wake-up of an idle saver costs.
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        KeepLock();
+        if (m_saverTicks && !m_closed)
+            m_saver->OnTimer(kPlaybackTimerId);
+    });
 }
 
 QtSaverPlatform::~QtSaverPlatform() {
@@ -166,7 +171,7 @@ void QtSaverPlatform::MoveWindow(int left, int top, int width, int height) {
     // From the first map to the close the window holds the keyboard and pointer, whatever
     // playback does; until it has them it tries again at every tick.
     TryGrab();
-    m_lockTimer.start(kSaverTickMs);
+    m_timer.start(kSaverTickMs);
 }
 
 void QtSaverPlatform::ShowCursor(bool show) {
@@ -195,25 +200,39 @@ void QtSaverPlatform::SetCursorPos(Point position) {
 }
 
 void QtSaverPlatform::TryGrab() {
-    Display* display = QtX11Display();
-    if (!display || !m_grabWindow)
+    xcb_connection_t* connection = QtXcbConnection();
+    if (!connection || !m_grabWindow)
         return;
-    const int keyboard =
-        XGrabKeyboard(display, m_grabWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    const int pointer = XGrabPointer(
-        display, m_grabWindow, False,
-        ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
-        GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-    m_holdsInput = keyboard == GrabSuccess && pointer == GrabSuccess;
+    // Both asked at once and answered in one round trip: this runs at every tick.
+    const auto window = static_cast<xcb_window_t>(m_grabWindow);
+    const xcb_grab_keyboard_cookie_t keyboard = xcb_grab_keyboard(
+        connection, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    const xcb_grab_pointer_cookie_t pointer = xcb_grab_pointer(
+        connection, 0, window,
+        XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+            XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
+            XCB_EVENT_MASK_LEAVE_WINDOW,
+        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    xcb_grab_keyboard_reply_t* keyboardReply =
+        xcb_grab_keyboard_reply(connection, keyboard, nullptr);
+    xcb_grab_pointer_reply_t* pointerReply = xcb_grab_pointer_reply(connection, pointer, nullptr);
+    m_holdsInput = keyboardReply && keyboardReply->status == XCB_GRAB_STATUS_SUCCESS &&
+                   pointerReply && pointerReply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(keyboardReply);
+    std::free(pointerReply);
 }
 
 void QtSaverPlatform::KeepLock() {
     if (m_closed)
         return;
-    // Taken again at every tick: a grab can end without notice to us (a window of ours that
-    // grabbed and let go, an unmap). Grabbing again what we hold changes nothing and sends no
-    // focus or crossing events.
-    TryGrab();
+    // Taken at every tick until we hold it. The server says when a grab of ours ends (see
+    // nativeEventFilter); once a second it is taken again anyway, in case a grab ended in a way
+    // we were not told of (a window of ours that grabbed and let go). Grabbing again what we
+    // hold changes nothing and sends no focus or crossing events.
+    if (!m_holdsInput || ++m_ticksSinceGrab >= kTicksPerSecond) {
+        m_ticksSinceGrab = 0;
+        TryGrab();
+    }
     // A grab refused for a moment (a menu closing, a client going) is no news.
     if (!m_holdsInput && ++m_refusedGrabs == kTicksPerSecond)
         LogLine("another program holds the keyboard or pointer; trying again");
@@ -241,11 +260,25 @@ bool QtSaverPlatform::nativeEventFilter(const QByteArray& type, void* message, q
         case XCB_CONFIGURE_NOTIFY:
             window = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
             break;
+        case XCB_FOCUS_OUT: {
+            // The keyboard grab ended (and so, here, the lock): taken again at the next tick.
+            const auto* focus = reinterpret_cast<const xcb_focus_out_event_t*>(event);
+            if (focus->event == m_grabWindow && focus->mode == XCB_NOTIFY_MODE_UNGRAB)
+                m_holdsInput = false;
+            return false;
+        }
+        case XCB_LEAVE_NOTIFY: {
+            const auto* leave = reinterpret_cast<const xcb_leave_notify_event_t*>(event);
+            if (leave->event == m_grabWindow && leave->mode == XCB_NOTIFY_MODE_UNGRAB)
+                m_holdsInput = false;
+            return false;
+        }
         case XCB_UNMAP_NOTIFY:
             // Another client may unmap our window, which also ends our grab: map it again; the
             // next tick takes the grab again.
             if (reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window == m_window &&
                 !m_closed) {
+                m_holdsInput = false;
                 if (Display* display = QtX11Display())
                     XMapRaised(display, m_window);
             }
@@ -273,6 +306,7 @@ void QtSaverPlatform::GrabFor(WindowHandle window) {
 }
 
 void QtSaverPlatform::SetTimer(int milliseconds) {
+    m_saverTicks = true;
     m_timer.start(milliseconds);
 }
 
@@ -292,7 +326,6 @@ void QtSaverPlatform::DestroyWindowNotLocked() {
 
 void QtSaverPlatform::Close(int exitCode) {
     m_timer.stop();
-    m_lockTimer.stop();
     m_closed = true;
     m_exitCode = exitCode;
     if (Display* display = QtX11Display(); display && m_holdsInput) {

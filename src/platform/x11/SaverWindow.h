@@ -51,14 +51,17 @@ class QtSaverPlatform : public ISaverPlatform, private QAbstractNativeEventFilte
 
     CSaverWnd* m_saver = nullptr;
     std::unique_ptr<SaverSurface> m_surface;
+    // From the first map: retries the grab while the saver lives; once the saver sets its
+    // timer, also its ticks.
     QTimer m_timer;
-    QTimer m_lockTimer;  // retries the grab and re-maps the window while the saver lives
+    bool m_saverTicks = false;
     unsigned long m_window = 0;
     unsigned long m_grabWindow = 0;  // the saver, or the prompt while it is open
     int m_cursorCount = 0;
     bool m_running = false;
     bool m_holdsInput = false;
     int m_refusedGrabs = 0;
+    int m_ticksSinceGrab = 0;
     bool m_closed = false;
     int m_exitCode = 0;
 };

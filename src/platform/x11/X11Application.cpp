@@ -18,4 +18,9 @@ _XDisplay* QtX11Display() {
     return x11 ? x11->display() : nullptr;
 }
 
+xcb_connection_t* QtXcbConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 }  // namespace zelm

@@ -2,6 +2,7 @@
 #pragma once
 
 struct _XDisplay;
+struct xcb_connection_t;
 
 namespace zelm {
 
@@ -10,5 +11,7 @@ bool EnsureX11Application();
 
 // Qt's own X connection, for the requests Qt does not offer (grabs, pointer warps).
 _XDisplay* QtX11Display();
+// The same connection as xcb sees it, for requests sent together and answered in one go.
+xcb_connection_t* QtXcbConnection();
 
 }  // namespace zelm
