@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -191,12 +192,44 @@ class LinuxModes : public IAppHost {
     bool m_modeUnavailable = false;
 };
 
+// `zelm --help` and `zelm --version`, as a Linux user expects them; any other first argument
+// goes to the screen saver's own command line. True when one of them was answered.
+bool AnswerInformationRequest(const std::vector<std::string>& args) {
+    if (args.size() != 1)
+        return false;
+    if (args[0] == "--version") {
+        std::printf("zelm %s\n", build::kVersion);
+        return true;
+    }
+    if (args[0] != "--help")
+        return false;
+    std::printf(
+        "Usage: zelm [MODE]\n"
+        "Plays your own video and audio files as a screen saver.\n"
+        "\n"
+        "  /s          the screen saver, full screen; it asks for your password (PAM service\n"
+        "              \"zelm\") once the set delay has passed\n"
+        "  /p WINDOW   a preview inside the X window with that id (decimal); /l is the same\n"
+        "  /c          the settings dialog (play list and options); also with no argument\n"
+        "  /a          change your password (runs passwd in x-terminal-emulator)\n"
+        "  --help      this text\n"
+        "  --version   the version\n"
+        "\n"
+        "Settings: %s (written by the dialog)\n"
+        "To start the saver when the session goes idle, let a locker run it:\n"
+        "  xss-lock -- zelm /s\n",
+        DefaultSettingsFilePath().c_str());
+    return true;
+}
+
 }  // namespace
 }  // namespace zelm
 
 int main(int argc, char** argv) {
     using namespace zelm;
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (AnswerInformationRequest(args))
+        return 0;
     QtApplicationScope qt;
 
     RegFileStore store(DefaultSettingsFilePath());
