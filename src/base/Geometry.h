@@ -9,6 +9,12 @@ struct Point {
     bool operator==(const Point&) const = default;
 };
 
+struct Size {
+    int width = 0;
+    int height = 0;
+    bool operator==(const Size&) const = default;
+};
+
 // Left and top inclusive, right and bottom exclusive.
 struct Rect {
     int left = 0;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/ZelmApp.h"
+#include "hosted/HostedSaver.h"
+#include "hosted/HostedSwitches.h"
 #include "main/BuildInfo.h"
 #include "platform/net/CurlHttp.h"
 #include "platform/net/SodiumProtection.h"
@@ -32,6 +34,7 @@
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/x11/ActiveWindow.h"
+#include "platform/x11/HostedWindow.h"
 #include "platform/x11/PreviewWindow.h"
 #include "platform/x11/SaverWindow.h"
 #include "platform/x11/X11Application.h"
@@ -192,6 +195,36 @@ class LinuxModes : public IAppHost {
     bool m_modeUnavailable = false;
 };
 
+// Played into a screen-saver host's window: no guard (one process per monitor is the rule), no
+// grab, no password, no dialog; it ends on a termination signal or with the host's window.
+int RunHosted(const HostedTarget& target, CProfile& profile) {
+    if (!target.valid) {
+        LogLine("not a window id: %s", PrintableText(target.given).c_str());
+        return 2;
+    }
+    PlayerProcess player;  // first: its start overlaps ours
+    if (!EnsureX11Application()) {
+        LogLine("no X display to play on");
+        return 2;
+    }
+    profile.SetRegistryKey(kRegistryCompany);
+    CLibraryRandom random;
+    CHostedSaver* running = nullptr;
+    QtHostedPlatform platform([&running] { running->OnTick(); }, [] { QCoreApplication::exit(0); });
+    CHostedSaver saver(platform, player.media, profile, random);
+    running = &saver;
+    player.media.OnFileEnded([&saver] { saver.OnFileEndNotice(); });
+    OnTerminationSignal([] { QCoreApplication::exit(0); });
+    if (!saver.Start(target.window)) {
+        LogLine("there is no window %lld to play in", static_cast<long long>(target.window));
+        return 1;
+    }
+    QEventLoop loop;
+    const int status = loop.exec();
+    player.media.EndPlayer();  // before the window it draws into
+    return status;
+}
+
 // `zelm --help` and `zelm --version`, as a Linux user expects them; any other first argument
 // goes to the screen saver's own command line. True when one of them was answered.
 bool AnswerInformationRequest(const std::vector<std::string>& args) {
@@ -234,6 +267,8 @@ int main(int argc, char** argv) {
 
     RegFileStore store(DefaultSettingsFilePath());
     CProfile profile(store, kAppName);
+    if (const auto hosted = FindHostedSwitches(args, std::getenv("XSCREENSAVER_WINDOW")))
+        return RunHosted(*hosted, profile);
     LinuxInstancePlatform instance;
     QtMessageBox messages;
     DlLibraryLoader libraries;

@@ -1,0 +1,54 @@
+#include "hosted/HostedSaver.h"
+
+#include "settings/Settings.h"
+
+namespace zelm {
+
+namespace {
+constexpr int kHostedTickMs = 50;  // the full-screen saver's tick
+}
+
+CHostedSaver::CHostedSaver(IHostedPlatform& platform, IMediaService& media, CProfile& profile,
+                           IRandom& random)
+    : CSaverPlayback({media, profile, random, *this}), m_platform(platform) {}
+
+bool CHostedSaver::Start(WindowHandle host) {
+    if (!m_platform.CreateWindowIn(host))
+        return false;
+    TakeArea(m_platform.HostSize());
+    m_platform.SetTimer(kHostedTickMs);
+    // One host window per monitor: with "MMonitors" off only the primary one plays, and only
+    // the primary one is heard in any case.
+    const bool primary = m_platform.OnPrimaryMonitor();
+    const bool allMonitors = ReadConfigInt(m_services.profile, value::kMultiMonitors,
+                                           PlayerDefaults::kMultiMonitors) != 0;
+    if (!primary && !allMonitors)
+        return true;
+    StartSaver();
+    if (!primary) {
+        m_lVolume = kSilentVolume;
+        if (m_pBasicAudio)
+            m_pBasicAudio->put_Volume(m_lVolume);
+    }
+    return true;
+}
+
+void CHostedSaver::TakeArea(Size size) {
+    m_size = size;
+    m_nDesktopWidth = m_nAreaWidth = size.width;
+    m_nDesktopHeight = m_nAreaHeight = size.height;
+    m_nAreaLeft = m_nAreaTop = 0;
+}
+
+void CHostedSaver::OnTick() {
+    const Size size = m_platform.HostSize();
+    if (size.width > 0 && size.height > 0 && !(size == m_size)) {
+        TakeArea(size);
+        m_platform.Resize(size);
+        if (m_bPlaying)
+            PlaceVideo();
+    }
+    OnTimer(kPlaybackTimerId);
+}
+
+}  // namespace zelm
