@@ -47,12 +47,17 @@
 namespace zelm {
 namespace {
 
+// This program's full path; empty when the system does not say.
+std::filesystem::path OwnPath() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : self;
+}
+
 // The player program: beside this program (a build, a plain install), else where the package
 // puts it.
 std::string PlayerProgram() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
+    if (const auto self = OwnPath(); !self.empty()) {
         const auto beside = self.parent_path() / "zelm-player";
         if (access(beside.c_str(), X_OK) == 0)
             return beside;
@@ -245,13 +250,18 @@ bool AnswerInformationRequest(const std::vector<std::string>& args) {
         "  /p WINDOW   a preview inside the X window with that id (decimal); /l is the same\n"
         "  /c          the settings dialog (play list and options); also with no argument\n"
         "  /a          change your password (runs passwd in x-terminal-emulator)\n"
+        "  --root [--window-id ID]\n"
+        "              play inside a screen-saver host's window: ID (0x... or decimal), else\n"
+        "              $XSCREENSAVER_WINDOW, else the root window; the host locks\n"
         "  --help      this text\n"
         "  --version   the version\n"
         "\n"
         "Settings: %s (written by the dialog)\n"
-        "To start the saver when the session goes idle, let a locker run it:\n"
-        "  xss-lock -- zelm /s\n",
-        DefaultSettingsFilePath().c_str());
+        "To start the saver when the session goes idle, let a locker or a host run it:\n"
+        "  xss-lock -- zelm /s\n"
+        "  XSECURELOCK_SAVER=%s xsecurelock\n"
+        "  in ~/.xscreensaver, on the programs: line:  zelm --root\n",
+        DefaultSettingsFilePath().c_str(), OwnPath().empty() ? "zelm" : OwnPath().c_str());
     return true;
 }
 
