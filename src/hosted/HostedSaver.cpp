@@ -10,7 +10,9 @@ constexpr int kHostedTickMs = 50;  // the full-screen saver's tick
 
 CHostedSaver::CHostedSaver(IHostedPlatform& platform, IMediaService& media, CProfile& profile,
                            IRandom& random)
-    : CSaverPlayback({media, profile, random, *this}), m_platform(platform) {}
+    : CSaverPlayback({media, profile, random, *this}), m_platform(platform) {
+    m_bHidePointer = false;  // the host decides about the pointer
+}
 
 bool CHostedSaver::Start(WindowHandle host) {
     if (!m_platform.CreateWindowIn(host))

@@ -39,7 +39,8 @@ bool CSaverPlayback::OpenAndPlay(const std::string& path) {
     m_pBasicAudio->put_Volume(m_lVolume);
     m_pVideoWindow->put_MessageDrain(m_hOwner);
     m_pVideoWindow->put_WindowStyle(kSaverVideoStyle);
-    m_pVideoWindow->HideCursor(true);
+    if (m_bHidePointer)
+        m_pVideoWindow->HideCursor(true);
     m_pMediaControl->Run();
     m_bPlaying = true;
     return true;

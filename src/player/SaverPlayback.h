@@ -32,6 +32,8 @@ class CSaverPlayback : public CSharedFunctions {
     int m_nVideoSize = 0;
     bool m_bPingPong = false;
     WindowHandle m_hOwner = 0;
+    // Whether the pointer is hidden over the picture (a host's window leaves it alone).
+    bool m_bHidePointer = true;
 
     // Geometry: the desktop (all monitors) and the playback area the window covers.
     int m_nDesktopWidth = 0;

@@ -99,6 +99,7 @@ TEST_F(Hosted, PlaysOverTheWholeHostWindowAndFollowsItsSize) {
     EXPECT_EQ(Count("SetWindowPosition 0 0 800 600"), 1);
     EXPECT_EQ(Count("put_Owner 77"), 1);
     EXPECT_EQ(Count("Run"), 1);
+    EXPECT_EQ(Count("HideCursor 1"), 0);      // the host decides about the pointer
     EXPECT_EQ(Count("put_Volume -5000"), 1);  // the default level
 
     platform.size = {1024, 768};
