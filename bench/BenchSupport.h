@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Screen.h"
@@ -81,6 +82,20 @@ struct ProcessId {
 std::vector<ProcessId> Identify(const std::vector<int>& pids);
 // Waits until none of the processes exists any more; false after 15 s.
 bool WaitUntilGone(const std::vector<ProcessId>& processes);
+
+// One untimed run of each side first (libraries, fonts and clips into the caches), then `pairs`
+// alternating runs, first side then second; the figures of each side's timed runs.
+template <typename First, typename Second>
+auto WarmThenInterleave(int pairs, First first, Second second) {
+    first();
+    second();
+    std::pair<std::vector<decltype(first())>, std::vector<decltype(second())>> runs;
+    for (int i = 0; i < pairs; ++i) {
+        runs.first.push_back(first());
+        runs.second.push_back(second());
+    }
+    return runs;
+}
 
 // Ends a measured program: SIGTERM, its end and its children's, and the desktop back on screen,
 // so that the next run starts on the same empty screen.

@@ -51,13 +51,9 @@ void DialogOpening(bench::BenchWorld& world, const std::string& zelm) {
     const std::vector<std::string> zelmDialog = {zelm, "/c"};
     const std::vector<std::string> qtDialog = {self.parent_path() / "zelm_bench_qt_dialog",
                                                std::to_string(kEntries)};
-    StartToFirstPaint(world, zelmDialog);  // warm-up: libraries and fonts into the caches
-    StartToFirstPaint(world, qtDialog);
-    std::vector<double> zelmMs, qtMs;
-    for (int i = 0; i < kPairs; ++i) {
-        zelmMs.push_back(StartToFirstPaint(world, zelmDialog));
-        qtMs.push_back(StartToFirstPaint(world, qtDialog));
-    }
+    const auto [zelmMs, qtMs] = bench::WarmThenInterleave(
+        kPairs, [&] { return StartToFirstPaint(world, zelmDialog); },
+        [&] { return StartToFirstPaint(world, qtDialog); });
     std::printf(
         "\nDialog opening with %d list entries: fork/exec to the dialog's first paint (light "
         "pixels in a 9x9 block at the screen centre, where both dialogs show); one untimed "

@@ -89,13 +89,9 @@ void FirstFrame(BenchWorld& world, const std::string& zelm, const std::string& c
     world.WriteSettings({clip}, {{"VideoSize", 1}});
     const std::vector<std::string> saver = {zelm, "/s"};
     const auto mpv = MpvCommand({clip});
-    StartToFirstFrame(world, saver);  // warm-up: libraries and the clip into the page cache
-    StartToFirstFrame(world, mpv);
-    std::vector<double> zelmMs, mpvMs;
-    for (int i = 0; i < kFirstFramePairs; ++i) {
-        zelmMs.push_back(StartToFirstFrame(world, saver));
-        mpvMs.push_back(StartToFirstFrame(world, mpv));
-    }
+    const auto [zelmMs, mpvMs] = WarmThenInterleave(
+        kFirstFramePairs, [&] { return StartToFirstFrame(world, saver); },
+        [&] { return StartToFirstFrame(world, mpv); });
     std::printf(
         "\nStart to first frame (fork/exec to red at the screen centre), "
         "1280x720 H.264 20 s, one untimed warm-up each, then pairs:\n");

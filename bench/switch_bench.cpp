@@ -96,13 +96,8 @@ void BetweenTwoFiles(BenchWorld& world, const std::string& zelm) {
     world.WriteSettings({red, blue}, {{"VideoSize", 1}});  // full screen
     const std::vector<std::string> saver = {zelm, "/s"};
     const auto mpv = MpvCommand({red, blue});
-    RedToBlue(world, saver);  // warm-up: libraries and clips into the page cache
-    RedToBlue(world, mpv);
-    std::vector<Switch> zelmRuns, mpvRuns;
-    for (int i = 0; i < kPairs; ++i) {
-        zelmRuns.push_back(RedToBlue(world, saver));
-        mpvRuns.push_back(RedToBlue(world, mpv));
-    }
+    const auto [zelmRuns, mpvRuns] = WarmThenInterleave(
+        kPairs, [&] { return RedToBlue(world, saver); }, [&] { return RedToBlue(world, mpv); });
     auto column = [](const std::vector<Switch>& runs, double Switch::*figure) {
         std::vector<double> values;
         for (const auto& run : runs)
