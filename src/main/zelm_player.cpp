@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "platform/mpv/MpvMedia.h"
@@ -35,6 +36,12 @@ int main(int argc, char**) {
         std::fprintf(stderr, "zelm-player: this program is started by zelm\n");
         return 2;
     }
+    // A host ends its hack with a signal to the whole process group, and a terminal sends ^C to
+    // it: the signal is zelm's to handle. The player ends when zelm does (it dies with its parent)
+    // or when zelm kills it; left to the signal, it could die first and zelm would report a
+    // player that failed.
+    for (int number : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(number, SIG_IGN);
     // The media stack's libraries print on every file (drivers they look for, sound servers
     // that are not there); only our own lines about real errors go out.
     SilenceOtherOutput();
