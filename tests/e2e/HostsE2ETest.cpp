@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <regex>
+#include <sstream>
 
 #include "SaverFixture.h"
 
