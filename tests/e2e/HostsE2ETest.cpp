@@ -16,6 +16,14 @@ namespace {
 
 using test::WaitUntil;
 
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 class HostsE2E : public SaverE2E {
   protected:
     void TearDown() override {
@@ -70,9 +78,8 @@ class HostsE2E : public SaverE2E {
     // What zelm wrote on its standard error, which the hosts keep in their log: nothing in a
     // normal run.
     std::string ZelmLines(const std::string& log) {
-        std::istringstream lines(test::ReadFile(home / log));
         std::string found;
-        for (std::string line; std::getline(lines, line);) {
+        for (const auto& line : Lines(test::ReadFile(home / log))) {
             if (line.rfind("zelm", 0) == 0 || line.find("QStandardPaths") != std::string::npos)
                 found += line + "\n";
         }
@@ -125,31 +132,37 @@ class HostsE2E : public SaverE2E {
         // Fails until the mock owns its name on the bus.
         ASSERT_TRUE(WaitUntil(
             [&] {
-                return test::RunQuietly({"dbus-send", "--system", "--print-reply",
-                                         "--dest=org.freedesktop.login1", "/org/freedesktop/login1",
-                                         "org.freedesktop.DBus.Mock.AddSession", "string:c1",
-                                         "string:seat0", "uint32:" + std::to_string(getuid()),
-                                         "string:" + std::string(account->pw_name), "boolean:true"},
-                                        systemBus) == 0;
+                return CallLogind(
+                           "", "org.freedesktop.DBus.Mock.AddSession",
+                           {"string:c1", "string:seat0", "uint32:" + std::to_string(getuid()),
+                            "string:" + std::string(account->pw_name), "boolean:true"}) == 0;
             },
             30000, 200));
         // xss-lock asks for the session of its own process, which the template lacks.
-        ASSERT_EQ(test::RunQuietly(
-                      {"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.login1",
-                       "/org/freedesktop/login1", "org.freedesktop.DBus.Mock.AddMethod",
-                       "string:org.freedesktop.login1.Manager", "string:GetSessionByPID",
-                       "string:u", "string:o", "string:ret = '/org/freedesktop/login1/session/c1'"},
-                      systemBus),
+        ASSERT_EQ(CallLogind("", "org.freedesktop.DBus.Mock.AddMethod",
+                             {"string:org.freedesktop.login1.Manager", "string:GetSessionByPID",
+                              "string:u", "string:o",
+                              "string:ret = '/org/freedesktop/login1/session/c1'"}),
                   0);
+    }
+    // Calls a method of the mocked logind's object at /org/freedesktop/login1<path>; the exit
+    // status of dbus-send.
+    int CallLogind(const std::string& path, const std::string& method,
+                   const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> argv = {"dbus-send",
+                                         "--system",
+                                         "--print-reply",
+                                         "--type=method_call",
+                                         "--dest=org.freedesktop.login1",
+                                         "/org/freedesktop/login1" + path,
+                                         method};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return test::RunQuietly(argv, systemBus);
     }
     // What `loginctl lock-session` and `unlock-session` make logind send: the session's Lock
     // or Unlock signal.
     int SessionSignal(const std::string& name) {
-        return test::RunQuietly(
-            {"dbus-send", "--system", "--print-reply", "--type=method_call",
-             "--dest=org.freedesktop.login1", "/org/freedesktop/login1/session/c1",
-             "org.freedesktop.login1.Session." + name},
-            systemBus);
+        return CallLogind("/session/c1", "org.freedesktop.login1.Session." + name);
     }
     // Calls until a zelm process shows: the host may not listen yet. (xss-lock aborts on a
     // screen-saver event that comes before it has found its session; a Lock signal it misses
@@ -173,8 +186,7 @@ class HostsE2E : public SaverE2E {
 std::vector<int> HackStarts(const std::string& log) {
     static const std::regex forked(R"(: (\d+): forked "zelm --root")");
     std::vector<int> screens;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
+    for (const auto& line : Lines(log)) {
         std::smatch match;
         if (std::regex_search(line, match, forked))
             screens.push_back(std::stoi(match[1]));
@@ -211,7 +223,8 @@ TEST_F(HostsE2E, XScreenSaverRunsOneZelmPerMonitorUntilDeactivated) {
             ASSERT_TRUE(WaitUntil([&] { return Red(960, 240); }, 20000));
         } else {
             // The instance on the second monitor stays dark and keeps running (a hack that
-            // ends is started again): the same processes a while later.
+            // ends is started again): the same processes a while later. Nothing happens when
+            // it works, so there is no event to wait for: the time is the check.
             const auto running = ZelmProcesses();
             std::this_thread::sleep_for(std::chrono::seconds(10));
             EXPECT_EQ(ZelmProcesses(), running);
@@ -246,10 +259,7 @@ TEST_F(HostsE2E, XsecurelockRunsOneZelmPerMonitorAndNothingOutlivesIt) {
     ASSERT_TRUE(WaitUntil([&] { return Red(320, 240) && Red(960, 240); }, 20000))
         << test::ReadFile(home / "xsecurelock.log") << test::ReadFile(home / "starts");
     EXPECT_TRUE(screen->KeyboardGrabbedElsewhere());  // the host's grab
-    std::istringstream starts(test::ReadFile(home / "starts"));
-    std::vector<std::string> windows;
-    for (std::string line; std::getline(starts, line);)
-        windows.push_back(line);
+    const auto windows = Lines(test::ReadFile(home / "starts"));
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_NE(windows[0], windows[1]);
     EXPECT_EQ(ZelmProcesses().size(), 4u);
