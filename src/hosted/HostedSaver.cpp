@@ -43,6 +43,7 @@ void CHostedSaver::TakeArea(Size size) {
 }
 
 void CHostedSaver::OnTick() {
+    m_tickTrace.Tick();
     const Size size = m_platform.HostSize();
     if (size.width > 0 && size.height > 0 && !(size == m_size)) {
         TakeArea(size);

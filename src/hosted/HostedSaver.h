@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/Geometry.h"
+#include "base/TickTrace.h"
 #include "player/SaverPlayback.h"
 
 namespace zelm {
@@ -54,6 +55,7 @@ class CHostedSaver : public CSaverPlayback, private IPlaybackHost {
 
     IHostedPlatform& m_platform;
     Size m_size;
+    TickTrace m_tickTrace;
 };
 
 }  // namespace zelm

@@ -2,6 +2,7 @@
 // its teardown, which ends the process.
 #pragma once
 
+#include "base/TickTrace.h"
 #include "player/PreviewPlayback.h"
 
 namespace zelm {
@@ -36,6 +37,10 @@ class CPreviewWnd : public CPreviewPlayback, private IPlaybackHost {
     bool CreatePreview(WindowHandle parent);
     void StartTimer() override;
     void StopTimer() override;
+    void OnTimer(int id) {
+        m_tickTrace.Tick();
+        CPreviewPlayback::OnTimer(id);
+    }
     void OnClose() { DestroyWindow(); }
     // Tears playback down and ends the process with exit code 0.
     void DestroyWindow();
@@ -52,6 +57,7 @@ class CPreviewWnd : public CPreviewPlayback, private IPlaybackHost {
     void PostQuitMessage(int exitCode) override { m_platform.PostQuitMessage(exitCode); }
 
     IPreviewPlatform& m_platform;
+    TickTrace m_tickTrace;
 };
 
 }  // namespace zelm

@@ -69,6 +69,7 @@ void CSaverWnd::OnTimer(int id) {
     if (id != kPlaybackTimerId)
         return;
     ++m_nTicks;
+    m_tickTrace.Tick();
     m_bIgnoreInput = false;
     // A prompt over a desktop whose keys go elsewhere would protect nothing: once a password
     // would be asked, a saver without the keyboard and pointer ends instead of pretending.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/CommandLine.h"
+#include "base/TickTrace.h"
 #include "player/SaverPlayback.h"
 
 namespace zelm {
@@ -95,6 +96,7 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     bool m_bIgnoreInput = true;
     Point m_ptLastCursor;
     std::int64_t m_nTicks = 0;
+    TickTrace m_tickTrace;
 
   private:
     void OnCreate();

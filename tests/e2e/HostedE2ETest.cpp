@@ -49,7 +49,8 @@ TEST_F(SaverE2E, AHackWithNothingToPlayStaysBlackUntilTheHostEndsIt) {
         // XScreenSaver names its window in upper-case hexadecimal, xsecurelock in decimal.
         Start({"-root"}, {{"XSCREENSAVER_WINDOW", Hex(host, list.empty() ? "0x%llX" : "%llu")}});
         ASSERT_TRUE(WaitUntil([&] { return screen->PixelAt(250, 200).IsBlack(); }, 15000));
-        EXPECT_TRUE(zelm->Alive(10000));  // a hack that ends is started again by its host
+        // A hack that ends is started again by its host: it must go on (ten seconds of ticks).
+        EXPECT_TRUE(GoesOn(Ticks(), 200));
         zelm->Signal(SIGTERM);
         EXPECT_EQ(zelm->Wait(10), 0);
         EXPECT_TRUE(WaitUntil([&] { return screen->PixelAt(250, 200).IsBlue(); }, 5000));

@@ -223,10 +223,12 @@ TEST_F(HostsE2E, XScreenSaverRunsOneZelmPerMonitorUntilDeactivated) {
             ASSERT_TRUE(WaitUntil([&] { return Red(960, 240); }, 20000));
         } else {
             // The instance on the second monitor stays dark and keeps running (a hack that
-            // ends is started again): the same processes a while later. Nothing happens when
-            // it works, so there is no event to wait for: the time is the check.
+            // ends is started again): the same processes after ten seconds of ticks of the
+            // two hacks (they count into one file).
             const auto running = ZelmProcesses();
-            std::this_thread::sleep_for(std::chrono::seconds(10));
+            const test::TickCount ticks(home / "ticks");
+            const long since = ticks.Now();
+            EXPECT_TRUE(WaitUntil([&] { return ticks.Now() >= since + 400; }, 60000));
             EXPECT_EQ(ZelmProcesses(), running);
             EXPECT_FALSE(Red(960, 240));
             EXPECT_TRUE(screen->PixelAt(960, 240).IsBlack());

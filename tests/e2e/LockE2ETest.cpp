@@ -14,8 +14,8 @@ class LockE2E : public SaverE2E {
     }
     // A refused password: the prompt closes and the saver goes on, locked.
     void ExpectRefusedAndStillLocked() {
-        ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, 10000));
-        EXPECT_TRUE(zelm->Alive(300));
+        ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, 30000));
+        EXPECT_TRUE(GoesOn(Ticks()));
         EXPECT_TRUE(Locked());
     }
     // The player process zelm started, or -1.
@@ -53,8 +53,7 @@ TEST_F(LockE2E, AFirstFileThatCannotPlayKeepsTheLock) {
         ASSERT_TRUE(WaitUntil([&] { return screen->PixelAt(320, 240).IsBlack(); }, 15000));
         ASSERT_TRUE(WaitUntil([&] { return Locked(); }, 15000));
         TypePassword("wrong");
-        EXPECT_TRUE(zelm->Alive(500));
-        EXPECT_TRUE(Locked());
+        ExpectRefusedAndStillLocked();
         EXPECT_EQ(behind.Keys(), 0);
         TypePassword("sesame");
         EXPECT_EQ(zelm->Wait(10), 0);
@@ -277,8 +276,7 @@ TEST_F(LockE2E, APlayerThatCrashesLeavesTheLockAndTheNextFileStartsAnother) {
     ASSERT_TRUE(WaitUntil([&] { return screen->PixelAt(320, 240).IsBlack(); }, 10000));
     EXPECT_TRUE(Locked());
     TypePassword("wrong");
-    EXPECT_TRUE(zelm->Alive(300));
-    EXPECT_TRUE(Locked());
+    ExpectRefusedAndStillLocked();
     zelm->Signal(SIGTERM);
     EXPECT_EQ(zelm->Wait(10), 0);
 
@@ -303,7 +301,7 @@ TEST_F(LockE2E, APlayerThatCrashesLeavesTheLockAndTheNextFileStartsAnother) {
         EXPECT_NE(PlayerPid(), player);
     }
     TypePassword("wrong");
-    EXPECT_TRUE(zelm->Alive(300));
+    ExpectRefusedAndStillLocked();
     TypePassword("sesame");
     EXPECT_EQ(zelm->Wait(10), 0);
     EXPECT_EQ(behind.Keys(), 0);

@@ -55,12 +55,13 @@ TEST_F(SaverE2E, SensitivityWheelAndButtons) {
     ASSERT_TRUE(WaitUntil([&] { return RedCorner(*screen).first >= 0; }, 15000));
     const auto first = RedCorner(*screen);
     ASSERT_TRUE(WaitUntil([&] { return RedCorner(*screen) != first; }, 5000));
+    const long before = Ticks();
     Xdotool({"mousemove_relative", "--", "-25", "0"});
     Xdotool({"mousemove_relative", "--", "0", "-25"});
     Xdotool({"click", "4"});  // the wheel
     Xdotool({"click", "5"});
     Xdotool({"click", "8"});  // an extra button
-    EXPECT_TRUE(zelm->Alive(700));
+    EXPECT_TRUE(GoesOn(before));
     Xdotool({"mousemove_relative", "--", "-26", "0"});
     EXPECT_EQ(zelm->Wait(10), 0);
 }
@@ -175,7 +176,8 @@ TEST_F(SaverE2E, PasswordThroughPam) {
     Start({"/s"}, WithPam());
     WaitForSaver(320, 240);
     TypePassword("wrong");
-    EXPECT_TRUE(zelm->Alive(1000));
+    ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, 30000));  // refused
+    EXPECT_TRUE(GoesOn(Ticks()));
     EXPECT_TRUE(Red(320, 240));  // the saver goes on
     TypePassword("sesame");
     EXPECT_EQ(zelm->Wait(10), 0);
@@ -190,8 +192,9 @@ TEST_F(SaverE2E, PreviewFillsItsParentAndEndsWithIt) {
     EXPECT_TRUE(Red(101, 101));
     EXPECT_TRUE(Red(250, 210));
     EXPECT_FALSE(Red(254, 214));
+    const long before = Ticks();
     Xdotool({"mousemove", "150", "150", "click", "1"});  // input does nothing
-    EXPECT_TRUE(zelm->Alive(500));
+    EXPECT_TRUE(GoesOn(before, 5));
     screen->DestroyWindow(parent);
     EXPECT_EQ(zelm->Wait(10), 0);
 

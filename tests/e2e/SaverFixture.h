@@ -59,7 +59,15 @@ class SaverE2E : public ::testing::Test {
                 {"XDG_RUNTIME_DIR", home / "run"},
                 // No PAM service for zelm unless a test puts one there.
                 {"PAM_WRAPPER", "1"},
-                {"PAM_WRAPPER_SERVICE_DIR", home / "pam"}};
+                {"PAM_WRAPPER_SERVICE_DIR", home / "pam"},
+                {"ZELM_TICK_TRACE", home / "ticks"}};
+    }
+    // The ticks zelm has handled so far (every zelm the test starts writes to the same count).
+    long Ticks() { return test::TickCount(home / "ticks").Now(); }
+    // True once zelm has handled `ticks` more ticks than `since` and still runs: input given
+    // after `since` that should change nothing has been seen, and nothing followed.
+    bool GoesOn(long since, long ticks = 10) {
+        return test::TickCount(home / "ticks").GoesOn(*zelm, since, ticks);
     }
     void Start(const std::vector<std::string>& args,
                std::map<std::string, std::string> extra = {}) {

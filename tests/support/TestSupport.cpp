@@ -156,6 +156,25 @@ bool BackgroundProcess::Alive(int milliseconds) {
     return !Reap(false);
 }
 
+long TickCount::Now() const {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(m_path, error);
+    return error ? 0 : static_cast<long>(size);
+}
+
+bool TickCount::GoesOn(BackgroundProcess& process, long since, long ticks,
+                       int timeoutSeconds) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (process.Alive(0)) {
+        if (Now() >= since + ticks)
+            return process.Alive(0);
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& argv, const Environment& env,
                          int timeoutSeconds) {
     int outPipe[2], errPipe[2];

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zelm::test {
@@ -80,6 +81,22 @@ class BackgroundProcess {
     int m_pid = -1;
     int m_exitCode = -1;
     ProcessUsage m_usage;
+};
+
+// The ticks of a program started with ZELM_TICK_TRACE=Path() (each tick appends a byte): how a
+// test sees that input which should change nothing has been handled and nothing followed.
+class TickCount {
+  public:
+    explicit TickCount(std::string path) : m_path(std::move(path)) {}
+    const std::string& Path() const { return m_path; }
+    // The ticks handled so far.
+    long Now() const;
+    // True once the process has handled `ticks` more than `since` and still runs; false as soon
+    // as it has ended, or when its ticks do not come within timeoutSeconds.
+    bool GoesOn(BackgroundProcess& process, long since, long ticks, int timeoutSeconds = 60) const;
+
+  private:
+    std::string m_path;
 };
 
 // A private X server for the length of a test or a bench; Display() is empty when it could
