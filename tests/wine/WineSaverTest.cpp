@@ -30,7 +30,17 @@ class WineSaver : public ::testing::Test {
     std::unique_ptr<BackgroundProcess> StartSaver(const std::vector<std::string>& args = {"/s"}) {
         std::vector<std::string> argv = {"wine", ZELM_WINDOWS_MODULE};
         argv.insert(argv.end(), args.begin(), args.end());
-        return std::make_unique<BackgroundProcess>(argv, World().env, Output::Discard);
+        startTicks = ticks.Now();
+        return std::make_unique<BackgroundProcess>(argv, Env(), Output::Discard);
+    }
+    // The saver ignores input until its first tick, and handles its ticks after the input
+    // before them (timer messages come last): input sent once this holds counts.
+    bool Ticking(BackgroundProcess& saver) { return ticks.GoesOn(saver, startTicks, 2); }
+    // wine's variables, and the count of the saver's or the preview's ticks.
+    Environment Env() {
+        Environment env = World().env;
+        env["ZELM_TICK_TRACE"] = WineWorld::WindowsPath(ticks.Path());
+        return env;
     }
     Rgb At(int x, int y) { return screen->PixelAt(x, y); }
     bool WaitFor(int x, int y, const std::function<bool(Rgb)>& wanted, int ms = 60000) {
@@ -44,6 +54,8 @@ class WineSaver : public ::testing::Test {
     }
 
     std::unique_ptr<TestScreen> screen;
+    TickCount ticks{World().home / "ticks"};
+    long startTicks = 0;
 };
 
 bool IsRed(Rgb c) {
@@ -74,6 +86,7 @@ TEST_F(WineSaver, PlaysFullScreenAndAKeyEndsItWithThePointerBack) {
     EXPECT_EQ(Pointer(), std::make_pair(1279, 1023));
     EXPECT_EQ(World().Query(kConfigKey, "Volume"), "0x3e8");
 
+    ASSERT_TRUE(Ticking(*saver));
     Xdotool({"key", "space"}, World().env);
     EXPECT_EQ(saver->Wait(60), 0);
     EXPECT_EQ(Pointer(), std::make_pair(300, 200));
@@ -85,9 +98,13 @@ TEST_F(WineSaver, MovesWithinTheSensitivityDoNotEndItAButtonDoes) {
         ConfigText({red}, {{"NumFiles", 1}, {"VideoSize", 1}, {"MouseSensitivity", 25}})));
     auto saver = StartSaver();
     ASSERT_TRUE(WaitFor(640, 512, IsRed));
+    ASSERT_TRUE(Ticking(*saver));
+    const long before = ticks.Now();
     for (int step = 0; step < 5; ++step)
         Xdotool({"mousemove_relative", "--", "-20", "-20"}, World().env);
-    EXPECT_TRUE(saver->Alive(1500));  // five moves of 20 by 20: a drift, never past 25
+    // Five moves of 20 by 20: a drift, never past 25. A tick is handled after the input that
+    // came before it (timer messages come last), so these ticks follow the moves.
+    EXPECT_TRUE(ticks.GoesOn(*saver, before, 10));
     Xdotool({"click", "1"}, World().env);
     EXPECT_EQ(saver->Wait(60), 0);
 }
@@ -98,6 +115,7 @@ TEST_F(WineSaver, AMovePastTheSensitivityEndsIt) {
         ConfigText({red}, {{"NumFiles", 1}, {"VideoSize", 1}, {"MouseSensitivity", 25}})));
     auto saver = StartSaver();
     ASSERT_TRUE(WaitFor(640, 512, IsRed));
+    ASSERT_TRUE(Ticking(*saver));
     Xdotool({"mousemove_relative", "--", "-26", "0"}, World().env);
     EXPECT_EQ(saver->Wait(60), 0);
 }
@@ -128,6 +146,7 @@ TEST_F(WineSaver, EachPictureSizeOnA1280By1024Screen) {
         if (bottom < 1023) {
             EXPECT_TRUE(IsBlack(At(right - 2, bottom + 3))) << At(right - 2, bottom + 3).Text();
         }
+        ASSERT_TRUE(Ticking(*saver));
         Xdotool({"key", "space"}, World().env);
         EXPECT_EQ(saver->Wait(60), 0);
     }
@@ -152,7 +171,7 @@ TEST_F(WineSaver, AFirstFileThatCannotBeOpenedLeavesItBlackUntilInput) {
         World().ImportReg(ConfigText({"/nowhere/gone.mp4"}, {{"NumFiles", 1}, {"VideoSize", 1}})));
     auto saver = StartSaver();
     ASSERT_TRUE(WaitFor(640, 512, IsBlack));
-    EXPECT_TRUE(saver->Alive(1000));
+    EXPECT_TRUE(ticks.GoesOn(*saver, ticks.Now(), 20));
     Xdotool({"key", "space"}, World().env);
     EXPECT_EQ(saver->Wait(60), 0);
 }
@@ -174,8 +193,8 @@ TEST_F(WineSaver, TheGuardStopsASecondSaverButNotThePasswordChange) {
     EXPECT_EQ(change.exitCode, 0);
     EXPECT_NE(change.err.find("PwdChangePasswordA \"SCRSAVE\""), std::string::npos) << change.err;
 
-    Environment env = World().env;
-    Xdotool({"key", "space"}, env);
+    ASSERT_TRUE(Ticking(*saver));
+    Xdotool({"key", "space"}, World().env);
     EXPECT_EQ(saver->Wait(60), 0);
 }
 
@@ -191,7 +210,7 @@ TEST_F(WineSaver, PreviewRunsInsideItsParentAndEndsWhenTheParentGoes) {
     const int nullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     BackgroundProcess host(
         {"wine", ZELM_WINDOWS_PREVIEW_HOST, ZELM_WINDOWS_MODULE, WineWorld::WindowsPath(closeFile)},
-        World().env, outFd, nullFd);
+        Env(), outFd, nullFd);
     close(outFd);
     close(nullFd);
     auto said = [&](const std::string& line) {  // a Windows program ends its lines with CR LF
@@ -199,7 +218,7 @@ TEST_F(WineSaver, PreviewRunsInsideItsParentAndEndsWhenTheParentGoes) {
     };
     // The preview's window appears inside the host's, and stays while the host is there.
     ASSERT_TRUE(WaitUntil([&] { return said("child"); }, 60000)) << ReadFile(out);
-    EXPECT_TRUE(host.Alive(500));
+    EXPECT_TRUE(ticks.GoesOn(host, ticks.Now(), 3));
     WriteFile(closeFile, "");
     ASSERT_TRUE(WaitUntil([&] { return said("exit 0"); }, 60000)) << ReadFile(out);
     EXPECT_EQ(host.Wait(60), 0);
