@@ -63,13 +63,21 @@ class ConfigE2E : public ::testing::Test {
     test::ProcessResult Xdotool(const std::vector<std::string>& args) {
         return test::Xdotool(args, Env());
     }
-    // Opens the dialog and finds where its client area is on the screen.
+    // Opens the dialog, finds where its client area is on the screen and waits until it takes
+    // input.
     void Open() {
+        test::TestScreen screen;
+        // A desktop of a colour the dialog never shows, so that a window not yet drawn shows.
+        screen.SetDesktopColour(0xff00ff);
         zelm = std::make_unique<test::BackgroundProcess>(
             std::vector<std::string>{ZELM_BINARY, "/c"}, Env());
-        auto found = Xdotool({"search", "--sync", "--onlyvisible", "--name", kTitle});
-        ASSERT_EQ(found.exitCode, 0);
-        window = found.out.substr(0, found.out.find('\n'));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                auto found = Xdotool({"search", "--onlyvisible", "--name", kTitle});
+                window = found.out.substr(0, found.out.find('\n'));
+                return found.exitCode == 0;
+            },
+            60000, 50));
         // Shown, then centred: the place counts once two looks in a row agree.
         int lastX = -1, lastY = -1;
         ASSERT_TRUE(WaitUntil(
@@ -83,7 +91,24 @@ class ConfigE2E : public ::testing::Test {
                 lastY = originY;
                 return settled;
             },
-            5000, 50));
+            30000, 50));
+        // Drawn: the dialog's light face at its corner, and the keyboard is its own.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const test::Rgb corner = screen.PixelAt(originX + 2, originY + 2);
+                return corner.r > 150 && corner.g > 150 && corner.b > 150;
+            },
+            30000))
+            << screen.PixelAt(originX + 2, originY + 2).Text();
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const std::string focused = Xdotool({"getwindowfocus"}).out;
+                if (focused.substr(0, focused.find('\n')) == window)
+                    return true;
+                Xdotool({"windowfocus", window});
+                return false;
+            },
+            30000, 100));
     }
     // Clicks the middle of a control given by its rectangle in dialog units.
     void Click(int x, int y, int w, int h) {

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <vector>
 
 #include "LocalServer.h"
 #include "Media.h"
+#include "Screen.h"
 #include "TestSupport.h"
 #include "WineWorld.h"
 
@@ -19,30 +21,74 @@ constexpr char kTitle[] = "^Lumatrope Screen Saver Configuration Dialog$";
 
 class WineConfig : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(World().ready) << "no X server or wine prefix"; }
+    void SetUp() override {
+        ASSERT_TRUE(World().ready) << "no X server or wine prefix";
+        screen = std::make_unique<TestScreen>(World().server.Display());
+        ASSERT_TRUE(screen->Ok());
+        // A desktop of a colour the dialog never shows, so that a window not yet drawn shows.
+        screen->SetDesktopColour(0xff00ff);
+    }
     void TearDown() override {
         if (dialog && dialog->Alive(0))
             dialog->Terminate();
     }
 
-    // Starts the dialog and measures it: the window is the dialog's client area, 298 x 271
-    // dialog units, which gives the dialog's base units.
+    // Starts the dialog, waits until it takes input and measures it: the window is the dialog's
+    // client area, 298 x 271 dialog units, which gives the dialog's base units.
     void Open() {
         dialog = std::make_unique<BackgroundProcess>(
             std::vector<std::string>{"wine", ZELM_WINDOWS_MODULE, "/c"}, World().env,
             Output::Discard);
-        const auto found = X({"search", "--sync", "--name", kTitle});
-        ASSERT_EQ(found.exitCode, 0);
-        window = found.out.substr(0, found.out.find('\n'));
-        const std::string geometry = X({"getwindowgeometry", "--shell", window}).out;
-        int width = 0, height = 0;
-        ASSERT_EQ(
-            std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d",
-                        &originX, &originY, &width, &height),
-            4)
-            << geometry;
+        // wine names the window before it shows, places and paints it; a click before then goes
+        // to the desktop. Ready: shown, at the same place twice in a row, and drawn.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const auto found = X({"search", "--onlyvisible", "--name", kTitle});
+                window = found.out.substr(0, found.out.find('\n'));
+                return found.exitCode == 0;
+            },
+            120000, 100))
+            << WindowNames();
+        int lastX = -1, lastY = -1, width = 0, height = 0;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const std::string geometry = X({"getwindowgeometry", "--shell", window}).out;
+                const auto at = geometry.find("X=");
+                const bool read =
+                    at != std::string::npos &&
+                    std::sscanf(geometry.c_str() + at, "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &originX,
+                                &originY, &width, &height) == 4;
+                const bool settled = read && originX == lastX && originY == lastY;
+                lastX = originX;
+                lastY = originY;
+                return settled;
+            },
+            30000, 100));
         unitX = width * 4.0 / 298;
         unitY = height * 8.0 / 271;
+        // Drawn: the dialog's face where the desktop showed through (the window's corner and its
+        // middle, inside the tab's page).
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return Face(screen->PixelAt(originX + 2, originY + 2)) &&
+                       Face(screen->PixelAt(originX + width / 2, originY + height / 2));
+            },
+            60000))
+            << screen->PixelAt(originX + 2, originY + 2).Text();
+        Focus(window);
+    }
+    // A light grey or white of the dialog, not the desktop's magenta nor an undrawn black.
+    static bool Face(Rgb c) { return c.r > 150 && c.g > 150 && c.b > 150; }
+    // Gives the window the keyboard; wine takes a moment to let a new window have it.
+    void Focus(const std::string& id) {
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                X({"windowfocus", id});
+                const std::string focused = X({"getwindowfocus"}).out;
+                return focused.substr(0, focused.find('\n')) == id;
+            },
+            30000, 200))
+            << id;
     }
     ProcessResult X(const std::vector<std::string>& args) { return Xdotool(args, World().env); }
     // Clicks a point of a control given in dialog units (a little inside its left edge).
@@ -53,24 +99,37 @@ class WineConfig : public ::testing::Test {
     }
     // Waits for a message box with this caption and presses a key in it.
     void Answer(const std::string& caption, const std::string& key) {
-        const auto box = X({"search", "--sync", "--name", "^" + caption + "$"});
-        ASSERT_EQ(box.exitCode, 0) << caption << "; windows: " << WindowNames();
-        const std::string id = box.out.substr(0, box.out.find('\n'));
-        // The key goes to the box only once it has the focus; wine takes a moment to give it.
+        std::string id;
         ASSERT_TRUE(WaitUntil(
             [&] {
-                X({"windowfocus", id});
-                const std::string focused = X({"getwindowfocus"}).out;
-                return focused.substr(0, focused.find('\n')) == id;
+                const auto box = X({"search", "--onlyvisible", "--name", "^" + caption + "$"});
+                id = box.out.substr(0, box.out.find('\n'));
+                return box.exitCode == 0;
             },
-            30000, 200))
-            << caption;
+            60000, 100))
+            << caption << "; windows: " << WindowNames();
+        // The key goes to the box only once it has the focus.
+        Focus(id);
         X({"key", key});
         ASSERT_TRUE(WaitUntil(
             [&] {
                 return X({"search", "--name", "^" + caption + "$"}).exitCode != 0;
             },
             30000));
+    }
+    // Whether the check box of a control (dialog units) shows its mark: dark ink inside the
+    // square at the control's left.
+    bool Checked(int x, int y, int h) {
+        const int left = originX + static_cast<int>(x * unitX / 4);
+        const int middle = originY + static_cast<int>((y + h / 2.0) * unitY / 8);
+        int ink = 0;
+        for (int py = middle - 3; py <= middle + 3; ++py) {
+            for (int px = left + 3; px <= left + 9; ++px) {
+                const Rgb c = screen->PixelAt(px, py);
+                ink += c.r + c.g + c.b < 250 ? 1 : 0;
+            }
+        }
+        return ink >= 4;
     }
     // The names of the top-level windows there are, for a failure's message.
     std::string WindowNames() {
@@ -112,6 +171,7 @@ class WineConfig : public ::testing::Test {
         return path;
     }
 
+    std::unique_ptr<TestScreen> screen;
     std::unique_ptr<BackgroundProcess> dialog;
     std::string window;
     int originX = 0, originY = 0;
@@ -242,8 +302,11 @@ TEST_F(WineConfig, ClearAllStoresTheEmptyListAtOnce) {
 TEST_F(WineConfig, CancelForgetsAnOptionChange) {
     ASSERT_TRUE(World().ImportReg(ConfigText({}, {})));
     Open();
+    EXPECT_FALSE(Checked(103, 124, 10));
     Click(103, 124, 81, 10, false);  // "Play in Random Order"
-    Click(244, 27, 47, 14);          // Cancel
+    // The change is made (the box shows its mark), then thrown away.
+    ASSERT_TRUE(WaitUntil([&] { return Checked(103, 124, 10); }, 30000));
+    Click(244, 27, 47, 14);  // Cancel
     Answer("Make a donation", "n");
     EXPECT_EQ(dialog->Wait(60), 0);
     EXPECT_EQ(World().Query(kConfigKey, "Random"), std::nullopt);
@@ -292,10 +355,17 @@ TEST_F(WineConfig, AProxyChallengeAsksForCredentialsAndKeepsThemProtected) {
     ASSERT_TRUE(World().UseProxy(proxy.Host()));
     Open();
     Click(126, 27, 105, 13);  // "Check internet for an update"
-    const auto asked = X({"search", "--sync", "--name", "^Proxy authentication required$"});
-    ASSERT_EQ(asked.exitCode, 0) << WindowNames();
-    const std::string id = asked.out.substr(0, asked.out.find('\n'));
-    X({"windowfocus", "--sync", id});
+    std::string id;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto asked =
+                X({"search", "--onlyvisible", "--name", "^Proxy authentication required$"});
+            id = asked.out.substr(0, asked.out.find('\n'));
+            return asked.exitCode == 0;
+        },
+        60000, 100))
+        << WindowNames();
+    Focus(id);
     X({"type", "someone"});
     X({"key", "Tab"});
     X({"type", "s3cret-word"});
