@@ -168,6 +168,12 @@ int CopiesInMemory(const char* text, std::size_t size, const std::vector<const c
         const auto* last = reinterpret_cast<const char*>(end);
         if ((first <= buffer && buffer < last) || line.find("[vvar]") != std::string::npos)
             continue;
+#ifdef __SANITIZE_ADDRESS__
+        // AddressSanitizer's shadow of the memory (x86-64): terabytes of its own bookkeeping,
+        // never a copy of the program's data.
+        if (start >= 0x7fff8000ul && end <= 0x10007fff8000ul)
+            continue;
+#endif
         for (unsigned long at = start; at < end; at += room) {
             const std::size_t length = std::min<unsigned long>(room, end - at);
             const ssize_t got = pread(mem, buffer, length, static_cast<off_t>(at));
@@ -188,11 +194,6 @@ int CopiesInMemory(const char* text, std::size_t size, const std::vector<const c
 }
 
 TEST(UpdateHttp, NoCopyOfTheProxyPasswordIsLeftOnceItIsSent) {
-#ifdef __SANITIZE_ADDRESS__
-    // The search reads every readable page: under AddressSanitizer that is its shadow memory,
-    // terabytes of it.
-    GTEST_SKIP() << "not under AddressSanitizer";
-#endif
     test::TempDir folder;
     mkdir((folder / "ftp").c_str(), 0755);
     test::WriteFile(folder / "ftp/zelmfullversion.txt", "2104");
