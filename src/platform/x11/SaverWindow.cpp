@@ -218,8 +218,17 @@ void QtSaverPlatform::TryGrab() {
     xcb_grab_pointer_reply_t* pointerReply = xcb_grab_pointer_reply(connection, pointer, nullptr);
     m_holdsInput = keyboardReply && keyboardReply->status == XCB_GRAB_STATUS_SUCCESS &&
                    pointerReply && pointerReply->status == XCB_GRAB_STATUS_SUCCESS;
+    const bool gone = (keyboardReply && keyboardReply->status == XCB_GRAB_STATUS_NOT_VIEWABLE) ||
+                      (pointerReply && pointerReply->status == XCB_GRAB_STATUS_NOT_VIEWABLE);
     std::free(keyboardReply);
     std::free(pointerReply);
+    // The prompt that held the grab has left the screen before it handed the grab back (a tick
+    // can come between its close and the hand-over): the lock goes back on our own window at
+    // once, instead of reading as a grab another program kept.
+    if (!m_holdsInput && gone && m_grabWindow != m_window) {
+        m_grabWindow = m_window;
+        TryGrab();
+    }
 }
 
 void QtSaverPlatform::KeepLock() {
