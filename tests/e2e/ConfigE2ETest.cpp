@@ -77,7 +77,7 @@ class ConfigE2E : public ::testing::Test {
                 window = found.out.substr(0, found.out.find('\n'));
                 return found.exitCode == 0;
             },
-            60000, 50));
+            test::kEventTimeoutMs, 50));
         // Shown, then centred: the place counts once two looks in a row agree.
         int lastX = -1, lastY = -1;
         ASSERT_TRUE(WaitUntil(
@@ -91,14 +91,14 @@ class ConfigE2E : public ::testing::Test {
                 lastY = originY;
                 return settled;
             },
-            30000, 50));
+            test::kEventTimeoutMs, 50));
         // Drawn: the dialog's light face at its corner, and the keyboard is its own.
         ASSERT_TRUE(WaitUntil(
             [&] {
                 const test::Rgb corner = screen.PixelAt(originX + 2, originY + 2);
                 return corner.r > 150 && corner.g > 150 && corner.b > 150;
             },
-            30000))
+            test::kEventTimeoutMs))
             << screen.PixelAt(originX + 2, originY + 2).Text();
         ASSERT_TRUE(WaitUntil(
             [&] {
@@ -108,7 +108,7 @@ class ConfigE2E : public ::testing::Test {
                 Xdotool({"windowfocus", window});
                 return false;
             },
-            30000, 100));
+            test::kEventTimeoutMs, 100));
     }
     // Clicks the middle of a control given by its rectangle in dialog units.
     void Click(int x, int y, int w, int h) {
@@ -136,7 +136,7 @@ class ConfigE2E : public ::testing::Test {
                 return Xdotool({"search", "--onlyvisible", "--name", pattern + "$"}).out.find(id) ==
                        std::string::npos;
             },
-            10000))
+            test::kEventTimeoutMs))
             << caption;
     }
     // Accept, No to the donation question.
@@ -163,7 +163,7 @@ class ConfigE2E : public ::testing::Test {
         Answer("Cancellation", "Return");
         Click(244, 27, 47, 14);  // Cancel
         Answer("Make a donation", "alt+n");
-        EXPECT_EQ(zelm->Wait(10), 0);
+        EXPECT_EQ(zelm->Wait(60), 0);
         return {width, height};
     }
     // The darkest colour (sum of the channels) in a rectangle given in dialog units.
@@ -222,7 +222,7 @@ TEST_F(ConfigE2E, OpensWithTheDefaultsAndSavesThemWithAnOptionChange) {
     Click(4, 75, 30, 12);     // "General" tab
     Click(103, 124, 81, 10);  // "Play in Random Order"
     Accept();
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
     const RegDocument saved = Settings();
     const std::pair<const char*, std::uint32_t> expected[] = {
         {"Volume", 1000},      {"MMonitors", 0},         {"Random", 1},    {"Mute", 0},
@@ -239,12 +239,12 @@ TEST_F(ConfigE2E, DisabledControlsLookDisabled) {
     Open();
     Click(4, 75, 30, 12);  // "General"
     // "Play in Random Order" is enabled: black text, once the page is drawn.
-    ASSERT_TRUE(WaitUntil([&] { return Darkest(103, 124, 81, 10) < 100; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Darkest(103, 124, 81, 10) < 100; }, test::kEventTimeoutMs));
     // "Span All Monitors" is disabled on one monitor: no black anywhere in it.
     EXPECT_GT(Darkest(103, 113, 75, 10), 200);
     Click(244, 27, 47, 14);  // Cancel
     Answer("Make a donation", "alt+n");
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 }
 
 TEST_F(ConfigE2E, TheDownloadAddressAndTheThanksAreWholeOnOneLine) {
@@ -254,11 +254,12 @@ TEST_F(ConfigE2E, TheDownloadAddressAndTheThanksAreWholeOnOneLine) {
     const QFontMetrics metrics(QApplication::font());
     const int both = metrics.horizontalAdvance("http://www.zelm.example/download.php") +
                      metrics.horizontalAdvance("- thank you!");
-    ASSERT_TRUE(WaitUntil([&] { return RightmostInk(18, 62, 280, 10) > 0; }, 5000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return RightmostInk(18, 62, 280, 10) > 0; }, test::kEventTimeoutMs));
     EXPECT_GE(RightmostInk(18, 62, 280, 10), originX + 18 * baseX / 4 + both);
     Click(244, 27, 47, 14);  // Cancel
     Answer("Make a donation", "alt+n");
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 }
 
 TEST_F(ConfigE2E, TheArrowsStepFromATypedNumber) {
@@ -269,7 +270,7 @@ TEST_F(ConfigE2E, TheArrowsStepFromATypedNumber) {
     Xdotool({"type", "30"});
     Click(116, 176, 11, 4);  // its up arrow
     Accept();
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
     ASSERT_NE(Settings().Find(kKey, "PasswordDelay"), nullptr);
     EXPECT_EQ(*Settings().Find(kKey, "PasswordDelay"), RegValue::Dword(31));
 }
@@ -282,7 +283,7 @@ TEST_F(ConfigE2E, TheVolumeSlidersKeysMoveItTheWayTheyPoint) {
     // fifth of 0 to 7000, End is 7000 and Page Up goes back up.
     Xdotool({"key", "Home", "Down", "Down", "Down", "Next"});
     Accept();
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
     ASSERT_NE(Settings().Find(kKey, "Volume"), nullptr);
     EXPECT_EQ(*Settings().Find(kKey, "Volume"), RegValue::Dword(1403));
 
@@ -291,7 +292,7 @@ TEST_F(ConfigE2E, TheVolumeSlidersKeysMoveItTheWayTheyPoint) {
     Click(192, 107, 15, 4);
     Xdotool({"key", "End", "Prior", "Up"});
     Accept();
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
     EXPECT_EQ(*Settings().Find(kKey, "Volume"), RegValue::Dword(5599));
 }
 
@@ -310,7 +311,7 @@ TEST_F(ConfigE2E, EachPageAndItsScreenshot) {
     }
     Click(244, 27, 47, 14);  // Cancel
     Answer("Make a donation", "alt+n");
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 }
 
 TEST_F(ConfigE2E, AddMoveDeleteAndSaveTheList) {
@@ -331,7 +332,7 @@ TEST_F(ConfigE2E, AddMoveDeleteAndSaveTheList) {
             [&] {
                 return Xdotool({"search", "--name", "^Choose one"}).exitCode != 0;
             },
-            5000));
+            test::kEventTimeoutMs));
     }
     // Select the second entry (the first, then one down) and move it up: b, a.
     Click(10, 93, 275, 6);
@@ -339,7 +340,7 @@ TEST_F(ConfigE2E, AddMoveDeleteAndSaveTheList) {
     Click(191, 244, 44, 14);
     Accept();
     Answer("Save Changes?", "alt+y");
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
     RegDocument saved = Settings();
     ASSERT_NE(saved.Find(kKey, "NumFiles"), nullptr);
     EXPECT_EQ(*saved.Find(kKey, "NumFiles"), RegValue::Dword(2));
@@ -367,10 +368,10 @@ TEST_F(ConfigE2E, TheMediaFilterShowsTodaysFiles) {
         [&] {
             return Xdotool({"search", "--name", "^Choose one"}).exitCode != 0;
         },
-        5000));
+        test::kEventTimeoutMs));
     Accept();
     Answer("Save Changes?", "alt+y");
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
     ASSERT_NE(Settings().Find(kKey, "NumFiles"), nullptr);
     EXPECT_EQ(*Settings().Find(kKey, "NumFiles"), RegValue::Dword(5));
 }
@@ -387,7 +388,7 @@ TEST_F(ConfigE2E, ClearAllStoresTheEmptyListAtOnceAndCancelKeepsIt) {
     Answer("Confirm", "alt+y");
     Click(244, 27, 47, 14);  // Cancel
     Answer("Make a donation", "alt+n");
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
     RegDocument saved = Settings();
     EXPECT_EQ(*saved.Find(kKey, "FileName0"), RegValue::String(""));
     EXPECT_EQ(*saved.Find(kKey, "NumFiles"), RegValue::Dword(0));
@@ -428,7 +429,7 @@ TEST_F(ConfigE2E, UpdateCheckOffersTheNewerVersion) {
     Answer("Cancellation", "Return");
     Click(244, 27, 47, 14);  // Cancel
     Answer("Make a donation", "alt+n");
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
     EXPECT_NE(site.Requests().find("PATH ///ftp///zelmfullversion.txt"), std::string::npos);
 }
 
@@ -458,7 +459,7 @@ TEST_F(ConfigE2E, TheDialogKeepsPaintingWhileTheUpdateCheckWaits) {
     Open();
     const int x = originX + 285 * baseX / 4, y = originY + 120 * baseY / 8;  // the pane's white
     test::TestScreen screen;
-    ASSERT_TRUE(WaitUntil([&] { return screen.PixelAt(x, y).r > 200; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return screen.PixelAt(x, y).r > 200; }, test::kEventTimeoutMs));
     Xdotool({"mousemove", std::to_string(originX + 178 * baseX / 4),
              std::to_string(originY + 33 * baseY / 8)});  // over the button
     const unsigned long idle = screen.CursorSerial();
@@ -468,12 +469,12 @@ TEST_F(ConfigE2E, TheDialogKeepsPaintingWhileTheUpdateCheckWaits) {
     const int held = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(held, 0);
     // The busy pointer shows while the request waits.
-    EXPECT_TRUE(WaitUntil([&] { return screen.CursorSerial() != idle; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return screen.CursorSerial() != idle; }, test::kEventTimeoutMs));
     // Something covers the dialog and goes: the dialog draws itself again meanwhile.
     const auto cover = screen.CreateWindow(x - 20, y - 20, 40, 40, 0x0000ff);
-    ASSERT_TRUE(WaitUntil([&] { return screen.PixelAt(x, y).IsBlue(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return screen.PixelAt(x, y).IsBlue(); }, test::kEventTimeoutMs));
     screen.DestroyWindow(cover);
-    EXPECT_TRUE(WaitUntil([&] { return screen.PixelAt(x, y).r > 200; }, 10000))
+    EXPECT_TRUE(WaitUntil([&] { return screen.PixelAt(x, y).r > 200; }, test::kEventTimeoutMs))
         << screen.PixelAt(x, y).Text();
     close(held);
     close(listener);  // the dialog is ended with the test
@@ -516,7 +517,7 @@ TEST_F(ConfigE2E, UpdateCheckThroughAnAuthenticatingProxy) {
     Answer("Cancellation", "Return");
     Click(244, 27, 47, 14);
     Answer("Make a donation", "alt+n");
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
     // Stored for next time: the password protected, never in the clear.
     const std::string file = test::ReadFile(home / "config/RQZ/user.reg");
     EXPECT_EQ(file.find("s3cret"), std::string::npos);

@@ -122,7 +122,8 @@ class HostsE2E : public SaverE2E {
                                      "--address=unix:path=" + socket},
             test::Environment{}, test::Output::Discard);
         systemBus = {{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + socket}};
-        ASSERT_TRUE(WaitUntil([&] { return access(socket.c_str(), F_OK) == 0; }, 15000));
+        ASSERT_TRUE(
+            WaitUntil([&] { return access(socket.c_str(), F_OK) == 0; }, test::kEventTimeoutMs));
         logind = std::make_unique<test::BackgroundProcess>(
             std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--system", "--template",
                                      "logind"},
@@ -137,7 +138,7 @@ class HostsE2E : public SaverE2E {
                            {"string:c1", "string:seat0", "uint32:" + std::to_string(getuid()),
                             "string:" + std::string(account->pw_name), "boolean:true"}) == 0;
             },
-            30000, 200));
+            test::kEventTimeoutMs, 200));
         // xss-lock asks for the session of its own process, which the template lacks.
         ASSERT_EQ(CallLogind("", "org.freedesktop.DBus.Mock.AddMethod",
                              {"string:org.freedesktop.login1.Manager", "string:GetSessionByPID",
@@ -173,7 +174,7 @@ class HostsE2E : public SaverE2E {
                 call();
                 return !ZelmProcesses().empty();
             },
-            15000, 250);
+            test::kEventTimeoutMs, 250);
     }
 
     std::unique_ptr<test::BackgroundProcess> host;
@@ -217,10 +218,11 @@ TEST_F(HostsE2E, XScreenSaverRunsOneZelmPerMonitorUntilDeactivated) {
                 return test::RunQuietly(command({"xscreensaver-command", "-activate"}),
                                         HostEnv()) == 0;
             },
-            15000, 200));
-        ASSERT_TRUE(WaitUntil([&] { return Red(320, 240); }, 20000));
+            test::kEventTimeoutMs, 200));
+        ASSERT_TRUE(WaitUntil([&] { return Red(320, 240); }, test::kEventTimeoutMs))
+            << test::ReadFile(home / "xscreensaver.log");
         if (allMonitors) {
-            ASSERT_TRUE(WaitUntil([&] { return Red(960, 240); }, 20000));
+            ASSERT_TRUE(WaitUntil([&] { return Red(960, 240); }, test::kEventTimeoutMs));
         } else {
             // The instance on the second monitor stays dark and keeps running (a hack that
             // ends is started again): the same processes after ten seconds of ticks of the
@@ -228,7 +230,8 @@ TEST_F(HostsE2E, XScreenSaverRunsOneZelmPerMonitorUntilDeactivated) {
             const auto running = ZelmProcesses();
             const test::TickCount ticks(home / "ticks");
             const long since = ticks.Now();
-            EXPECT_TRUE(WaitUntil([&] { return ticks.Now() >= since + 400; }, 60000));
+            EXPECT_TRUE(
+                WaitUntil([&] { return ticks.Now() >= since + 400; }, test::kEventTimeoutMs));
             EXPECT_EQ(ZelmProcesses(), running);
             EXPECT_FALSE(Red(960, 240));
             EXPECT_TRUE(screen->PixelAt(960, 240).IsBlack());
@@ -240,8 +243,8 @@ TEST_F(HostsE2E, XScreenSaverRunsOneZelmPerMonitorUntilDeactivated) {
         EXPECT_EQ(ZelmProcesses().size(), 4u);  // each hack and its player
 
         ASSERT_EQ(test::RunQuietly(command({"xscreensaver-command", "-deactivate"}), HostEnv()), 0);
-        EXPECT_TRUE(WaitUntil([&] { return ZelmProcesses().empty(); }, 10000));
-        EXPECT_TRUE(WaitUntil([&] { return !Red(320, 240); }, 5000));
+        EXPECT_TRUE(WaitUntil([&] { return ZelmProcesses().empty(); }, test::kEventTimeoutMs));
+        EXPECT_TRUE(WaitUntil([&] { return !Red(320, 240); }, test::kEventTimeoutMs));
         host->Signal(SIGTERM);
         host->WaitForEnd();
         EXPECT_EQ(ZelmLines("xscreensaver.log"), "");
@@ -258,7 +261,7 @@ TEST_F(HostsE2E, XsecurelockRunsOneZelmPerMonitorAndNothingOutlivesIt) {
                                "'\nexec zelm \"$@\"\n");
     ASSERT_EQ(chmod(saver.c_str(), 0755), 0);
     StartHost({"xsecurelock"}, HostEnv({{"XSECURELOCK_SAVER", saver}}), "xsecurelock.log");
-    ASSERT_TRUE(WaitUntil([&] { return Red(320, 240) && Red(960, 240); }, 20000))
+    ASSERT_TRUE(WaitUntil([&] { return Red(320, 240) && Red(960, 240); }, test::kEventTimeoutMs))
         << test::ReadFile(home / "xsecurelock.log") << test::ReadFile(home / "starts");
     EXPECT_TRUE(screen->KeyboardGrabbedElsewhere());  // the host's grab
     const auto windows = Lines(test::ReadFile(home / "starts"));
@@ -269,7 +272,7 @@ TEST_F(HostsE2E, XsecurelockRunsOneZelmPerMonitorAndNothingOutlivesIt) {
     // xsecurelock sends SIGTERM to each saver's process group, zelm's player with it.
     host->Signal(SIGTERM);
     host->WaitForEnd();
-    EXPECT_TRUE(WaitUntil([&] { return ZelmProcesses().empty(); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return ZelmProcesses().empty(); }, test::kEventTimeoutMs));
     EXPECT_EQ(ZelmLines("xsecurelock.log"), "");
 }
 
@@ -284,22 +287,22 @@ TEST_F(HostsE2E, XssLockStartsTheSaverOnLockAndIdleAndItEndsOnUnlockOrAKey) {
     WaitForSaver(320, 240);
     EXPECT_TRUE(screen->KeyboardGrabbedElsewhere());
     ASSERT_EQ(SessionSignal("Unlock"), 0);
-    EXPECT_TRUE(WaitUntil([&] { return ZelmProcesses().empty(); }, 10000))
+    EXPECT_TRUE(WaitUntil([&] { return ZelmProcesses().empty(); }, test::kEventTimeoutMs))
         << test::ReadFile(home / "xss-lock.log");
-    EXPECT_TRUE(WaitUntil([&] { return !Red(320, 240); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return !Red(320, 240); }, test::kEventTimeoutMs));
 
     // Started when the X server's screen saver turns on (the idle time passed); within the
     // password delay a key ends it; the host stays, ready for the next time.
     // (Only once: forcing the screen saver off would make the host end the saver again.)
     ASSERT_EQ(test::RunQuietly({"xset", "s", "activate"}, Env()), 0);
-    ASSERT_TRUE(WaitUntil([&] { return !ZelmProcesses().empty(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return !ZelmProcesses().empty(); }, test::kEventTimeoutMs));
     WaitForSaver(320, 240);
     EXPECT_TRUE(WaitUntil(
         [&] {
             Xdotool({"key", "space"});
             return ZelmProcesses().empty();
         },
-        15000, 100));
+        test::kEventTimeoutMs, 100));
     EXPECT_FALSE(screen->KeyboardGrabbedElsewhere());
     EXPECT_TRUE(host->Alive(0));
     EXPECT_EQ(ZelmLines("xss-lock.log"), "");

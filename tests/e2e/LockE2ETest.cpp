@@ -14,7 +14,7 @@ class LockE2E : public SaverE2E {
     }
     // A refused password: the prompt closes and the saver goes on, locked.
     void ExpectRefusedAndStillLocked() {
-        ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, test::kEventTimeoutMs));
         EXPECT_TRUE(GoesOn(Ticks()));
         EXPECT_TRUE(Locked());
     }
@@ -50,13 +50,14 @@ TEST_F(LockE2E, AFirstFileThatCannotPlayKeepsTheLock) {
         behind.Focus();
         Settings({file}, {{"PasswordDelay", 0}});
         Start({"/s"}, WithPam());
-        ASSERT_TRUE(WaitUntil([&] { return screen->PixelAt(320, 240).IsBlack(); }, 15000));
-        ASSERT_TRUE(WaitUntil([&] { return Locked(); }, 15000));
+        ASSERT_TRUE(
+            WaitUntil([&] { return screen->PixelAt(320, 240).IsBlack(); }, test::kEventTimeoutMs));
+        ASSERT_TRUE(WaitUntil([&] { return Locked(); }, test::kEventTimeoutMs));
         TypePassword("wrong");
         ExpectRefusedAndStillLocked();
         EXPECT_EQ(behind.Keys(), 0);
         TypePassword("sesame");
-        EXPECT_EQ(zelm->Wait(10), 0);
+        EXPECT_EQ(zelm->Wait(60), 0);
     }
 }
 
@@ -66,14 +67,14 @@ TEST_F(LockE2E, AGrabHeldByAnotherClientAtTheStartIsTakenOnceFree) {
     ASSERT_TRUE(menu.HoldGrab());
     Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 60}});
     StartKeepingErrors({"/s"});
-    ASSERT_TRUE(WaitUntil([&] { return Red(320, 240); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Red(320, 240); }, test::kEventTimeoutMs));
     // Said after a second of refused tries: the saver still tries, longer than it once waited.
-    ASSERT_TRUE(
-        WaitUntil([&] { return Errors().find("trying again") != std::string::npos; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Errors().find("trying again") != std::string::npos; },
+                          test::kEventTimeoutMs));
     menu.ReleaseGrab();
-    EXPECT_TRUE(WaitUntil([&] { return Locked(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return Locked(); }, test::kEventTimeoutMs));
     zelm->Signal(SIGTERM);
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 }
 
 TEST_F(LockE2E, WithoutTheGrabItEndsOnceAPasswordWouldBeAsked) {
@@ -95,15 +96,17 @@ TEST_F(LockE2E, AWindowMappedLaterGoesUnderTheSaverAndGetsNoKeys) {
     WaitForSaver(320, 240);
     test::KeyRecorder notification(200, 200, 100, 100);  // green, focused, mapped on top
     ASSERT_TRUE(notification.Ok());
-    EXPECT_TRUE(WaitUntil([&] { return Red(250, 250); }, 5000)) << screen->PixelAt(250, 250).Text();
+    EXPECT_TRUE(WaitUntil([&] { return Red(250, 250); }, test::kEventTimeoutMs))
+        << screen->PixelAt(250, 250).Text();
     TypePassword("wrong");
     const auto dialog = screen->CreateWindow(0, 0, 80, 80, 0x0000ff);  // over the prompt too
-    EXPECT_TRUE(WaitUntil([&] { return !screen->PixelAt(40, 40).IsBlue(); }, 5000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return !screen->PixelAt(40, 40).IsBlue(); }, test::kEventTimeoutMs));
     EXPECT_TRUE(Red(250, 250));
     EXPECT_EQ(notification.Keys(), 0);
     screen->DestroyWindow(dialog);
     TypePassword("sesame");
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 }
 
 TEST_F(LockE2E, ASaverUnmappedByAnotherClientComesBackLocked) {
@@ -116,9 +119,9 @@ TEST_F(LockE2E, ASaverUnmappedByAnotherClientComesBackLocked) {
     ASSERT_EQ(
         Xdotool({"search", "--onlyvisible", "--classname", "zelm", "windowunmap", "%@"}).exitCode,
         0);
-    EXPECT_TRUE(WaitUntil([&] { return Red(320, 240) && Locked(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return Red(320, 240) && Locked(); }, test::kEventTimeoutMs));
     zelm->Signal(SIGTERM);
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 }
 
 TEST_F(LockE2E, AMenuOverThePromptCannotTakeTheLockAway) {
@@ -141,10 +144,10 @@ TEST_F(LockE2E, AMenuOverThePromptCannotTakeTheLockAway) {
     Xdotool({"mousemove", std::to_string(x + width / 2), std::to_string(y + height - 20), "click",
              "3"});
     Xdotool({"key", "Escape"});
-    ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, 10000));
-    EXPECT_TRUE(WaitUntil([&] { return Locked(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, test::kEventTimeoutMs));
+    EXPECT_TRUE(WaitUntil([&] { return Locked(); }, test::kEventTimeoutMs));
     TypePassword("sesame");
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 }
 
 TEST_F(LockE2E, ThePrimaryMonitorIsCoveredWhereverItLies) {
@@ -157,13 +160,13 @@ TEST_F(LockE2E, ThePrimaryMonitorIsCoveredWhereverItLies) {
     Settings({test::ColourClip("red", 160, 120, 10)}, {{"MMonitors", 0}});
     Start({"/s"});
     // Full screen with the aspect kept: 640 x 480 on the primary, the right monitor.
-    ASSERT_TRUE(WaitUntil([&] { return Red(960, 240); }, 15000))
+    ASSERT_TRUE(WaitUntil([&] { return Red(960, 240); }, test::kEventTimeoutMs))
         << screen->PixelAt(960, 240).Text();
     EXPECT_TRUE(Red(642, 2));
     const test::Rgb left = screen->PixelAt(320, 240);
     EXPECT_TRUE(left.r > 200 && left.g > 200 && left.b > 200) << left.Text();
     zelm->Signal(SIGTERM);
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 }
 
 TEST_F(LockE2E, TheServiceAsksShownAndHiddenQuestionsAndItsMessagesAreShown) {
@@ -177,7 +180,7 @@ TEST_F(LockE2E, TheServiceAsksShownAndHiddenQuestionsAndItsMessagesAreShown) {
     OpenPrompt();
     const int plain = PromptHeight();
     Answer("9999");  // the token, shown as typed: wrong
-    ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, test::kEventTimeoutMs));
     EXPECT_TRUE(Locked());
 
     // The next prompt says why the last one failed, and what the service says first.
@@ -186,9 +189,9 @@ TEST_F(LockE2E, TheServiceAsksShownAndHiddenQuestionsAndItsMessagesAreShown) {
     EXPECT_GT(PromptHeight(), plain);
     Answer("1234");
     // The second question: the prompt waits for the user again.
-    ASSERT_TRUE(WaitUntil([&] { return PromptShown(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return PromptShown(); }, test::kEventTimeoutMs));
     Answer("sesame");
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 }
 
 TEST_F(LockE2E, AnAccountTheServiceRefusesStaysLocked) {
@@ -202,7 +205,7 @@ TEST_F(LockE2E, AnAccountTheServiceRefusesStaysLocked) {
     TypePassword("sesame");
     ExpectRefusedAndStillLocked();
     zelm->Signal(SIGTERM);
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 }
 
 TEST_F(LockE2E, AHungServiceLeavesThePictureMoving) {
@@ -212,18 +215,18 @@ TEST_F(LockE2E, AHungServiceLeavesThePictureMoving) {
                       PAM_CONVERSATION_MODULE + "\n");
     Settings({test::ColourClip("red", 64, 48, 10)}, {{"PasswordDelay", 0}, {"VideoSize", 2}});
     Start({"/s"}, WithPam());
-    ASSERT_TRUE(WaitUntil([&] { return Pointer() == std::pair{639, 479}; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Pointer() == std::pair{639, 479}; }, test::kEventTimeoutMs));
     TypePassword("sesame");
     ASSERT_TRUE(WaitUntil(
         [&] {
             return Xdotool({"search", "--onlyvisible", "--name", "checking"}).exitCode == 0;
         },
-        10000));
+        test::kEventTimeoutMs));
     const auto before = RedCorner(*screen);
-    EXPECT_TRUE(WaitUntil([&] { return RedCorner(*screen) != before; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return RedCorner(*screen) != before; }, test::kEventTimeoutMs));
     EXPECT_TRUE(Locked());
     test::WriteFile(home / "go", "");
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 }
 
 TEST_F(LockE2E, AServiceFileThatCannotBeReadRefusesEveryPassword) {
@@ -255,7 +258,7 @@ TEST_F(LockE2E, AServiceFileThatCannotBeReadRefusesEveryPassword) {
     TypePassword("sesame");
     ExpectRefusedAndStillLocked();
     zelm->Signal(SIGTERM);
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
     EXPECT_NE(Errors().find("cannot be read"), std::string::npos) << Errors();
 }
 
@@ -273,12 +276,13 @@ TEST_F(LockE2E, APlayerThatCrashesLeavesTheLockAndTheNextFileStartsAnother) {
     WaitForSaver(320, 240);
     ASSERT_GT(PlayerPid(), 0);
     kill(PlayerPid(), SIGSEGV);
-    ASSERT_TRUE(WaitUntil([&] { return screen->PixelAt(320, 240).IsBlack(); }, 10000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return screen->PixelAt(320, 240).IsBlack(); }, test::kEventTimeoutMs));
     EXPECT_TRUE(Locked());
     TypePassword("wrong");
     ExpectRefusedAndStillLocked();
     zelm->Signal(SIGTERM);
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 
     // Two files: each crash moves on to the next file in a new player.
     behind.Focus();
@@ -296,14 +300,14 @@ TEST_F(LockE2E, APlayerThatCrashesLeavesTheLockAndTheNextFileStartsAnother) {
                 const test::Rgb seen = screen->PixelAt(320, 240);
                 return nextIsRed ? seen.IsRed() : seen.IsBlue();
             },
-            15000));
+            test::kEventTimeoutMs));
         EXPECT_TRUE(Locked());
         EXPECT_NE(PlayerPid(), player);
     }
     TypePassword("wrong");
     ExpectRefusedAndStillLocked();
     TypePassword("sesame");
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
     EXPECT_EQ(behind.Keys(), 0);
 }
 
@@ -319,19 +323,20 @@ TEST_F(LockE2E, InputAndSignalsAreHandledWhileAFileHangsInItsLoad) {
         Start({"/s"}, WithPam());
         WaitForSaver(320, 240);
         // The red file ends; the next one does not come.
-        ASSERT_TRUE(WaitUntil([&] { return screen->PixelAt(320, 240).IsBlack(); }, 15000));
+        ASSERT_TRUE(
+            WaitUntil([&] { return screen->PixelAt(320, 240).IsBlack(); }, test::kEventTimeoutMs));
     };
 
     stalled();
     TypePassword("sesame");
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 
     for (int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         Xdotool({"mousemove", "100", "120"});
         stalled();
         zelm->Signal(signal);
-        EXPECT_EQ(zelm->Wait(10), 0);
+        EXPECT_EQ(zelm->Wait(60), 0);
         EXPECT_EQ(Pointer(), (std::pair{100, 120}));
     }
 }

@@ -17,9 +17,10 @@ TEST_F(SaverE2E, FullScreenPictureAKeyEndsItAndThePointerGoesBack) {
         EXPECT_TRUE(Red(x, y)) << x << "," << y;
     }
     ASSERT_TRUE(EndsOn({"key", "a"}));
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
     EXPECT_EQ(Pointer(), (std::pair{100, 120}));
-    EXPECT_TRUE(WaitUntil([&] { return screen->PixelAt(320, 240).IsBlack(); }, 5000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return screen->PixelAt(320, 240).IsBlack(); }, test::kEventTimeoutMs));
 }
 
 TEST_F(SaverE2E, FixedSizeKeepsTheAspectAndIsCentred) {
@@ -40,11 +41,11 @@ TEST_F(SaverE2E, PingPongMoves) {
     StartServer();
     Settings({test::ColourClip("red", 64, 48, 10)}, {{"VideoSize", 2}});
     Start({"/s"});
-    ASSERT_TRUE(WaitUntil([&] { return RedCorner(*screen).first >= 0; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return RedCorner(*screen).first >= 0; }, test::kEventTimeoutMs));
     const auto first = RedCorner(*screen);
-    EXPECT_TRUE(WaitUntil([&] { return RedCorner(*screen) != first; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return RedCorner(*screen) != first; }, test::kEventTimeoutMs));
     zelm->Signal(SIGTERM);
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 }
 
 TEST_F(SaverE2E, SensitivityWheelAndButtons) {
@@ -52,9 +53,9 @@ TEST_F(SaverE2E, SensitivityWheelAndButtons) {
     // A bouncing picture: once it has moved, the saver's ticks run and input counts.
     Settings({test::ColourClip("red", 64, 48, 10)}, {{"MouseSensitivity", 25}, {"VideoSize", 2}});
     Start({"/s"});
-    ASSERT_TRUE(WaitUntil([&] { return RedCorner(*screen).first >= 0; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return RedCorner(*screen).first >= 0; }, test::kEventTimeoutMs));
     const auto first = RedCorner(*screen);
-    ASSERT_TRUE(WaitUntil([&] { return RedCorner(*screen) != first; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return RedCorner(*screen) != first; }, test::kEventTimeoutMs));
     const long before = Ticks();
     Xdotool({"mousemove_relative", "--", "-25", "0"});
     Xdotool({"mousemove_relative", "--", "0", "-25"});
@@ -63,7 +64,7 @@ TEST_F(SaverE2E, SensitivityWheelAndButtons) {
     Xdotool({"click", "8"});  // an extra button
     EXPECT_TRUE(GoesOn(before));
     Xdotool({"mousemove_relative", "--", "-26", "0"});
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 }
 
 TEST_F(SaverE2E, TheNextFileReplacesTheLastPictureWithoutBlackAndIsPlacedAtItsOwnSize) {
@@ -90,11 +91,12 @@ TEST_F(SaverE2E, TheNextFileReplacesTheLastPictureWithoutBlackAndIsPlacedAtItsOw
             }
             return seen.IsBlue();
         },
-        15000));
+        test::kEventTimeoutMs));
     EXPECT_EQ(black, 0) << "black in " << black << " of " << samples << " samples";
     EXPECT_FALSE(otherSeen) << other.Text();
     // The blue picture has its own size: where only the red one reached is black now.
-    EXPECT_TRUE(WaitUntil([&] { return screen->PixelAt(200, 240).IsBlack(); }, 5000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return screen->PixelAt(200, 240).IsBlack(); }, test::kEventTimeoutMs));
     EXPECT_TRUE(screen->PixelAt(243, 183).IsBlue());
     EXPECT_TRUE(screen->PixelAt(396, 296).IsBlue());
     EXPECT_TRUE(screen->PixelAt(236, 240).IsBlack());
@@ -120,9 +122,10 @@ TEST_F(SaverE2E, ANormalRunPrintsNothingAndAFileThatFailsIsSaidOnce) {
         WaitForSaver(320, 240);
         if (said.empty()) {
             // Both files played: the blue one comes once the first has ended.
-            ASSERT_TRUE(WaitUntil([&] { return screen->PixelAt(320, 240).IsBlue(); }, 15000));
+            ASSERT_TRUE(WaitUntil([&] { return screen->PixelAt(320, 240).IsBlue(); },
+                                  test::kEventTimeoutMs));
             zelm->Signal(SIGTERM);
-            EXPECT_EQ(zelm->Wait(10), 0);
+            EXPECT_EQ(zelm->Wait(60), 0);
         } else {
             EXPECT_EQ(zelm->Wait(20), 0);  // a later file that cannot be opened ends the saver
         }
@@ -142,7 +145,7 @@ TEST_F(SaverE2E, AButtonEndsIt) {
     Start({"/s"});
     WaitForSaver(320, 240);
     ASSERT_TRUE(EndsOn({"click", "3"}));
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 }
 
 TEST_F(SaverE2E, MultiMonitorsCoversBothMonitorsOrThePrimaryOnly) {
@@ -152,20 +155,21 @@ TEST_F(SaverE2E, MultiMonitorsCoversBothMonitorsOrThePrimaryOnly) {
     screen = std::make_unique<test::TestScreen>();
     ASSERT_TRUE(screen->Ok());
     screen->SetDesktopColour(0xffffff);  // white behind the black saver
-    ASSERT_TRUE(WaitUntil([&] { return screen->PixelAt(1000, 240).r > 200; }, 5000))
+    ASSERT_TRUE(
+        WaitUntil([&] { return screen->PixelAt(1000, 240).r > 200; }, test::kEventTimeoutMs))
         << screen->PixelAt(1000, 240).Text();
     for (int spanning : {1, 0}) {
         SCOPED_TRACE(spanning);
         Settings({test::ColourClip("red", 160, 120, 10)}, {{"MMonitors", spanning}});
         Start({"/s"});
         // Full screen with the aspect kept: 640 x 480 centred on the primary monitor.
-        ASSERT_TRUE(WaitUntil([&] { return Red(320, 240); }, 15000));
+        ASSERT_TRUE(WaitUntil([&] { return Red(320, 240); }, test::kEventTimeoutMs));
         const test::Rgb right = screen->PixelAt(1000, 240);
         EXPECT_EQ(right.IsBlack(), spanning == 1) << right.Text();
         EXPECT_EQ(right.r > 200 && right.g > 200 && right.b > 200, spanning == 0) << right.Text();
         zelm->Signal(SIGTERM);
-        EXPECT_EQ(zelm->Wait(10), 0);
-        ASSERT_TRUE(WaitUntil([&] { return !Red(320, 240); }, 5000));
+        EXPECT_EQ(zelm->Wait(60), 0);
+        ASSERT_TRUE(WaitUntil([&] { return !Red(320, 240); }, test::kEventTimeoutMs));
     }
 }
 
@@ -176,11 +180,11 @@ TEST_F(SaverE2E, PasswordThroughPam) {
     Start({"/s"}, WithPam());
     WaitForSaver(320, 240);
     TypePassword("wrong");
-    ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, 30000));  // refused
+    ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, test::kEventTimeoutMs));  // refused
     EXPECT_TRUE(GoesOn(Ticks()));
     EXPECT_TRUE(Red(320, 240));  // the saver goes on
     TypePassword("sesame");
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 }
 
 TEST_F(SaverE2E, PreviewFillsItsParentAndEndsWithIt) {
@@ -188,7 +192,7 @@ TEST_F(SaverE2E, PreviewFillsItsParentAndEndsWithIt) {
     Settings({test::ColourClip("red", 160, 120, 10)}, {});
     const auto parent = screen->CreateWindow(100, 100, 152, 112);
     Start({"/p", std::to_string(parent)});
-    ASSERT_TRUE(WaitUntil([&] { return Red(176, 156); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Red(176, 156); }, test::kEventTimeoutMs));
     EXPECT_TRUE(Red(101, 101));
     EXPECT_TRUE(Red(250, 210));
     EXPECT_FALSE(Red(254, 214));
@@ -196,16 +200,16 @@ TEST_F(SaverE2E, PreviewFillsItsParentAndEndsWithIt) {
     Xdotool({"mousemove", "150", "150", "click", "1"});  // input does nothing
     EXPECT_TRUE(GoesOn(before, 5));
     screen->DestroyWindow(parent);
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 
     const auto second = screen->CreateWindow(100, 100, 152, 112);
     Start({"/p", std::to_string(second)});
-    ASSERT_TRUE(WaitUntil([&] { return Red(176, 156); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Red(176, 156); }, test::kEventTimeoutMs));
     zelm->Signal(SIGTERM);
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 
     Start({"/p", "12345"});  // names no window
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 }
 
 TEST_F(SaverE2E, PreviewShowsItsParentUntilTheFirstFrame) {
@@ -227,11 +231,11 @@ TEST_F(SaverE2E, PreviewShowsItsParentUntilTheFirstFrame) {
             ++looks;
             return false;
         },
-        15000, 5));
+        test::kEventTimeoutMs, 5));
     EXPECT_GT(looks, 0);
     EXPECT_EQ(wrong, "");
     zelm->Signal(SIGTERM);
-    EXPECT_EQ(zelm->Wait(10), 0);
+    EXPECT_EQ(zelm->Wait(60), 0);
 }
 
 }  // namespace

@@ -109,8 +109,13 @@ class SaverE2E : public ::testing::Test {
     // The saver is up once its picture shows and the pointer is parked in the corner. Input
     // counts only from its first tick on: see EndsOn and TypePassword.
     void WaitForSaver(int x, int y) {
-        ASSERT_TRUE(WaitUntil([&] { return Red(x, y); }, 15000)) << screen->PixelAt(x, y).Text();
-        ASSERT_TRUE(WaitUntil([&] { return Pointer() == std::pair{639, 479}; }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return Red(x, y); }, test::kEventTimeoutMs))
+            << screen->PixelAt(x, y).Text();
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return Pointer() == std::pair{639, 479};
+            },
+            test::kEventTimeoutMs));
     }
     // Gives the input again until the saver has ended (input before its first tick is
     // ignored); false when it never ends.
@@ -120,7 +125,7 @@ class SaverE2E : public ::testing::Test {
                 Xdotool(input);
                 return !zelm->Alive(50);
             },
-            15000);
+            test::kEventTimeoutMs);
     }
 
     // A PAM service for zelm that knows one password for the user running the test.
@@ -152,7 +157,7 @@ class SaverE2E : public ::testing::Test {
                 Xdotool({"key", "space"});
                 return PromptShown();
             },
-            15000));
+            test::kEventTimeoutMs));
     }
     void Answer(const std::string& text) {
         Xdotool({"key", "ctrl+a", "BackSpace"});

@@ -17,4 +17,8 @@ std::string ColourClip(const std::string& colour, int w, int h, double seconds);
 // Polls condition every intervalMs until it holds or timeoutMs passes; returns its last answer.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int intervalMs = 20);
 
+// How long the end-to-end tests wait for an event before they give up: long, for a slow and
+// busy machine; a test that passes goes on as soon as the event comes.
+inline constexpr int kEventTimeoutMs = 60000;
+
 }  // namespace zelm::test

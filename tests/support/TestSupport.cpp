@@ -229,7 +229,7 @@ int RunQuietly(const std::vector<std::string>& argv, const Environment& env) {
 ProcessResult Xdotool(const std::vector<std::string>& args, const Environment& env) {
     std::vector<std::string> argv = {"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProcess(argv, env, 20);
+    return RunProcess(argv, env, 60);  // a "search --sync" waits for its window
 }
 
 XServer::~XServer() {

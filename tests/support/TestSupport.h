@@ -137,7 +137,7 @@ class TwoMonitorServer : public XServer {
     std::string m_folder;
 };
 
-// xdotool with the given arguments and variables; at most 20 s.
+// xdotool with the given arguments and variables; at most 60 s.
 ProcessResult Xdotool(const std::vector<std::string>& args, const Environment& env);
 
 std::string ReadFile(const std::string& path);

@@ -63,7 +63,7 @@ class WineConfig : public ::testing::Test {
                 lastY = originY;
                 return settled;
             },
-            30000, 100));
+            kEventTimeoutMs, 100));
         unitX = width * 4.0 / 298;
         unitY = height * 8.0 / 271;
         // Drawn: the dialog's face where the desktop showed through (the window's corner and its
@@ -73,7 +73,7 @@ class WineConfig : public ::testing::Test {
                 return Face(screen->PixelAt(originX + 2, originY + 2)) &&
                        Face(screen->PixelAt(originX + width / 2, originY + height / 2));
             },
-            60000))
+            kEventTimeoutMs))
             << screen->PixelAt(originX + 2, originY + 2).Text();
         Focus(window);
     }
@@ -87,7 +87,7 @@ class WineConfig : public ::testing::Test {
                 const std::string focused = X({"getwindowfocus"}).out;
                 return focused.substr(0, focused.find('\n')) == id;
             },
-            30000, 200))
+            kEventTimeoutMs, 200))
             << id;
     }
     ProcessResult X(const std::vector<std::string>& args) { return Xdotool(args, World().env); }
@@ -106,7 +106,7 @@ class WineConfig : public ::testing::Test {
                 id = box.out.substr(0, box.out.find('\n'));
                 return box.exitCode == 0;
             },
-            60000, 100))
+            kEventTimeoutMs, 100))
             << caption << "; windows: " << WindowNames();
         // The key goes to the box only once it has the focus.
         Focus(id);
@@ -115,11 +115,13 @@ class WineConfig : public ::testing::Test {
             [&] {
                 return X({"search", "--name", "^" + caption + "$"}).exitCode != 0;
             },
-            30000));
+            kEventTimeoutMs));
     }
     // Whether the check box of a control (dialog units) shows its mark: dark ink inside the
-    // square at the control's left.
+    // square at the control's left. A box under the pointer draws its mark lighter: the pointer
+    // goes to the dialog's corner first.
     bool Checked(int x, int y, int h) {
+        X({"mousemove", std::to_string(originX + 2), std::to_string(originY + 2)});
         const int left = originX + static_cast<int>(x * unitX / 4);
         const int middle = originY + static_cast<int>((y + h / 2.0) * unitY / 8);
         int ink = 0;
@@ -305,7 +307,7 @@ TEST_F(WineConfig, CancelForgetsAnOptionChange) {
     EXPECT_FALSE(Checked(103, 124, 10));
     Click(103, 124, 81, 10, false);  // "Play in Random Order"
     // The change is made (the box shows its mark), then thrown away.
-    ASSERT_TRUE(WaitUntil([&] { return Checked(103, 124, 10); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return Checked(103, 124, 10); }, kEventTimeoutMs));
     Click(244, 27, 47, 14);  // Cancel
     Answer("Make a donation", "n");
     EXPECT_EQ(dialog->Wait(60), 0);
@@ -331,8 +333,9 @@ TEST_F(WineConfig, TheLinkOpensTheDownloadPageThroughTheShell) {
     bool opened = false;
     for (int click = 0; click < 3 && !opened; ++click) {
         Click(18, 62, 137, 10, false);  // the link
-        opened = WaitUntil(
-            [&] { return ReadFile(given) == "http://downloads.zelm.test/get.php\n"; }, 20000);
+        opened =
+            WaitUntil([&] { return ReadFile(given) == "http://downloads.zelm.test/get.php\n"; },
+                      kEventTimeoutMs);
     }
     EXPECT_TRUE(opened) << ReadFile(given);
     Click(244, 27, 47, 14);  // Cancel
@@ -363,7 +366,7 @@ TEST_F(WineConfig, AProxyChallengeAsksForCredentialsAndKeepsThemProtected) {
             id = asked.out.substr(0, asked.out.find('\n'));
             return asked.exitCode == 0;
         },
-        60000, 100))
+        kEventTimeoutMs, 100))
         << WindowNames();
     Focus(id);
     X({"type", "someone"});

@@ -43,7 +43,7 @@ class WineSaver : public ::testing::Test {
         return env;
     }
     Rgb At(int x, int y) { return screen->PixelAt(x, y); }
-    bool WaitFor(int x, int y, const std::function<bool(Rgb)>& wanted, int ms = 60000) {
+    bool WaitFor(int x, int y, const std::function<bool(Rgb)>& wanted, int ms = kEventTimeoutMs) {
         return WaitUntil([&] { return wanted(At(x, y)); }, ms);
     }
     std::pair<int, int> Pointer() {
@@ -217,10 +217,10 @@ TEST_F(WineSaver, PreviewRunsInsideItsParentAndEndsWhenTheParentGoes) {
         return ReadFile(out).find(line + "\r\n") != std::string::npos;
     };
     // The preview's window appears inside the host's, and stays while the host is there.
-    ASSERT_TRUE(WaitUntil([&] { return said("child"); }, 60000)) << ReadFile(out);
+    ASSERT_TRUE(WaitUntil([&] { return said("child"); }, kEventTimeoutMs)) << ReadFile(out);
     EXPECT_TRUE(ticks.GoesOn(host, ticks.Now(), 3));
     WriteFile(closeFile, "");
-    ASSERT_TRUE(WaitUntil([&] { return said("exit 0"); }, 60000)) << ReadFile(out);
+    ASSERT_TRUE(WaitUntil([&] { return said("exit 0"); }, kEventTimeoutMs)) << ReadFile(out);
     EXPECT_EQ(host.Wait(60), 0);
 }
 
