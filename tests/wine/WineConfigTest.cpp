@@ -47,7 +47,7 @@ class WineConfig : public ::testing::Test {
                 window = found.out.substr(0, found.out.find('\n'));
                 return found.exitCode == 0;
             },
-            120000, 100))
+            2 * kEventTimeoutMs, 100))  // wine's first program in a new prefix starts slowly
             << WindowNames();
         int lastX = -1, lastY = -1, width = 0, height = 0;
         ASSERT_TRUE(WaitUntil(

@@ -99,12 +99,16 @@ TEST_F(WineSaver, MovesWithinTheSensitivityDoNotEndItAButtonDoes) {
     auto saver = StartSaver();
     ASSERT_TRUE(WaitFor(640, 512, IsRed));
     ASSERT_TRUE(Ticking(*saver));
-    const long before = ticks.Now();
-    for (int step = 0; step < 5; ++step)
+    // Five moves of 20 by 20: a drift, never past 25. Each is handled before the next is made:
+    // a tick is handled after the input that came before it (timer messages come last). Two
+    // moves waiting together would be one move of 40 (the system merges them), as they would
+    // for a busy saver on Windows.
+    for (int step = 0; step < 5; ++step) {
+        const long before = ticks.Now();
         Xdotool({"mousemove_relative", "--", "-20", "-20"}, World().env);
-    // Five moves of 20 by 20: a drift, never past 25. A tick is handled after the input that
-    // came before it (timer messages come last), so these ticks follow the moves.
-    EXPECT_TRUE(ticks.GoesOn(*saver, before, 10));
+        ASSERT_TRUE(ticks.GoesOn(*saver, before, 2)) << "after move " << step + 1;
+    }
+    EXPECT_TRUE(ticks.GoesOn(*saver, ticks.Now(), 10));
     Xdotool({"click", "1"}, World().env);
     EXPECT_EQ(saver->Wait(60), 0);
 }
