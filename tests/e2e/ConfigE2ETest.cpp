@@ -354,16 +354,58 @@ TEST_F(ConfigE2E, TheMediaFilterShowsTodaysFiles) {
     mkdir((home / "mixed").c_str(), 0700);
     for (const char* name : {"a.mpg", "b.mp4", "c.mkv", "d.webm", "e.opus", "notes.txt"})
         test::WriteFile(home / ("mixed/" + std::string(name)), "x");
+    // The chooser opens in the folder last used.
+    mkdir((home / "config/RQZ").c_str(), 0700);
+    test::WriteFile(home / "config/RQZ/user.reg",
+                    "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n"
+                    "\"Last Directory\"=\"" +
+                        (home / "mixed") + "\"\n");
     Open();
     Click(4 + 2 * 40, 75, 40, 12);  // "File List"
     Click(101, 244, 44, 14);        // Add
-    auto chooser = Xdotool({"search", "--sync", "--name", "^Choose one or more files to add$"});
+    auto chooser = Xdotool({"search", "--sync", "--onlyvisible", "--name",
+                            "^Choose one or more files to add$"});
     ASSERT_EQ(chooser.exitCode, 0);
     const std::string id = chooser.out.substr(0, chooser.out.find('\n'));
-    // Into the folder, then every file the media filter shows, chosen at once.
-    Xdotool({"windowfocus", "--sync", id, "type", "--delay", "10", home / "mixed/"});
+    int left = -1, top = -1;
+    const auto geometry = Xdotool({"getwindowgeometry", "--shell", id}).out;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d\nY=%d", &left, &top), 2);
+    // The list's rows, as the highlight shows them in one column right of the names: the
+    // highlighted run from the first row down, [first, end).
+    test::TestScreen screen;
+    auto highlighted = [&] {
+        int first = -1, end = -1;
+        for (int y = top + 40; y < top + 300; ++y) {
+            const test::Rgb c = screen.PixelAt(left + 250, y);
+            const bool lit = c.b > 150 && c.r < 120;
+            if (lit && first < 0)
+                first = y;
+            if (!lit && first >= 0) {
+                end = y;
+                break;
+            }
+        }
+        return std::make_pair(first, end);
+    };
+    // The first row is chosen by a click once the folder's files are listed: a click before
+    // that lands on an empty list and is repeated, slower than a double click.
+    int rowHeight = 0, firstRow = -1;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Xdotool({"mousemove", std::to_string(left + 150), std::to_string(top + 70), "click",
+                     "1"});
+            const auto [first, end] = highlighted();
+            firstRow = first;
+            rowHeight = end - first;
+            return first >= 0 && end > first;
+        },
+        test::kEventTimeoutMs, 1000));
+    // Every file the filter shows, chosen at once: five rows, not the notes.
+    Xdotool({"key", "ctrl+a"});
+    ASSERT_TRUE(WaitUntil([&] { return highlighted().second - firstRow >= 5 * rowHeight - 2; },
+                          test::kEventTimeoutMs));
+    EXPECT_LE(highlighted().second - firstRow, 5 * rowHeight + 2);
     Xdotool({"key", "Return"});
-    Xdotool({"key", "shift+Tab", "ctrl+a", "Return"});
     ASSERT_TRUE(WaitUntil(
         [&] {
             return Xdotool({"search", "--name", "^Choose one"}).exitCode != 0;
