@@ -222,7 +222,8 @@ TEST_F(HostsE2E, XScreenSaverRunsOneZelmPerMonitorUntilDeactivated) {
         ASSERT_TRUE(WaitUntil([&] { return Red(320, 240); }, test::kEventTimeoutMs))
             << test::ReadFile(home / "xscreensaver.log");
         if (allMonitors) {
-            ASSERT_TRUE(WaitUntil([&] { return Red(960, 240); }, test::kEventTimeoutMs));
+            ASSERT_TRUE(WaitUntil([&] { return Red(960, 240); }, test::kEventTimeoutMs))
+                << test::ReadFile(home / "xscreensaver.log");
         } else {
             // The instance on the second monitor stays dark and keeps running (a hack that
             // ends is started again): the same processes after ten seconds of ticks of the
