@@ -363,8 +363,8 @@ TEST_F(ConfigE2E, TheMediaFilterShowsTodaysFiles) {
     Open();
     Click(4 + 2 * 40, 75, 40, 12);  // "File List"
     Click(101, 244, 44, 14);        // Add
-    auto chooser = Xdotool({"search", "--sync", "--onlyvisible", "--name",
-                            "^Choose one or more files to add$"});
+    auto chooser = Xdotool(
+        {"search", "--sync", "--onlyvisible", "--name", "^Choose one or more files to add$"});
     ASSERT_EQ(chooser.exitCode, 0);
     const std::string id = chooser.out.substr(0, chooser.out.find('\n'));
     int left = -1, top = -1;
@@ -392,8 +392,8 @@ TEST_F(ConfigE2E, TheMediaFilterShowsTodaysFiles) {
     int rowHeight = 0, firstRow = -1;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            Xdotool({"mousemove", std::to_string(left + 150), std::to_string(top + 70), "click",
-                     "1"});
+            Xdotool(
+                {"mousemove", std::to_string(left + 150), std::to_string(top + 70), "click", "1"});
             const auto [first, end] = highlighted();
             firstRow = first;
             rowHeight = end - first;
