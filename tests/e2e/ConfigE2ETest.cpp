@@ -194,6 +194,68 @@ class ConfigE2E : public ::testing::Test {
     RegDocument Settings() {
         return RegDocument::Parse(test::ReadFile(home / "config/RQZ/user.reg")).document;
     }
+    // Settings under which the file chooser opens in this folder.
+    void ChooseFrom(const std::string& folder) {
+        mkdir((home / "config/RQZ").c_str(), 0700);
+        test::WriteFile(home / "config/RQZ/user.reg",
+                        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n"
+                        "\"Last Directory\"=\"" +
+                            folder + "\"\n");
+    }
+    // The file chooser the Add button opens, its rows told by their highlight. Keys typed into
+    // it race its folder's listing and its completion pop-up; clicks and keys on its list,
+    // each seen to take effect, do not.
+    struct Chooser {
+        int left = -1, top = -1;
+        int firstRow = -1, rowHeight = 0;  // where the first row starts, and each row's height
+    };
+    // Clicks Add, then the chooser's first row once its folder is listed (a click before that
+    // lands on an empty list and is repeated, slower than a double click): the list has the
+    // keyboard and the first file is chosen.
+    void OpenChooser(Chooser& chooser) {
+        Click(101, 244, 44, 14);  // Add
+        auto found = Xdotool(
+            {"search", "--sync", "--onlyvisible", "--name", "^Choose one or more files to add$"});
+        ASSERT_EQ(found.exitCode, 0);
+        const std::string id = found.out.substr(0, found.out.find('\n'));
+        const auto geometry = Xdotool({"getwindowgeometry", "--shell", id}).out;
+        ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d\nY=%d", &chooser.left,
+                              &chooser.top),
+                  2);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                Xdotool({"mousemove", std::to_string(chooser.left + 150),
+                         std::to_string(chooser.top + 70), "click", "1"});
+                const auto [first, end] = Highlighted(chooser);
+                chooser.firstRow = first;
+                chooser.rowHeight = end - first;
+                return first >= 0 && end > first;
+            },
+            test::kEventTimeoutMs, 1000));
+    }
+    // The highlighted run of rows, [first, end), in one column right of the names.
+    std::pair<int, int> Highlighted(const Chooser& chooser) {
+        test::TestScreen screen;
+        int first = -1;
+        for (int y = chooser.top + 40; y < chooser.top + 300; ++y) {
+            const test::Rgb c = screen.PixelAt(chooser.left + 250, y);
+            const bool lit = c.b > 150 && c.r < 120;
+            if (lit && first < 0)
+                first = y;
+            if (!lit && first >= 0)
+                return {first, y};
+        }
+        return {first, -1};
+    }
+    // Return takes the files chosen; the chooser goes.
+    void TakeChosen() {
+        Xdotool({"key", "Return"});
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return Xdotool({"search", "--name", "^Choose one"}).exitCode != 0;
+            },
+            test::kEventTimeoutMs));
+    }
     std::string Screenshot(const std::string& name) {
         const std::string folder = std::string(ZELM_TEST_OUTPUT_DIR);
         mkdir(folder.c_str(), 0755);
@@ -319,21 +381,18 @@ TEST_F(ConfigE2E, AddMoveDeleteAndSaveTheList) {
     const std::string a = home / "videos/a.mpg", b = home / "videos/b.mpg";
     test::WriteFile(a, "x");
     test::WriteFile(b, "x");
+    ChooseFrom(home / "videos");
     Open();
     Click(4 + 2 * 40, 75, 40, 12);  // "File List"
-    for (const std::string& file : {a, b}) {
-        Click(101, 244, 44, 14);  // Add
-        auto chooser = Xdotool({"search", "--sync", "--name", "^Choose one or more files to add$"});
-        ASSERT_EQ(chooser.exitCode, 0);
-        const std::string id = chooser.out.substr(0, chooser.out.find('\n'));
-        Xdotool({"windowfocus", "--sync", id, "type", "--delay", "10", file});
-        Xdotool({"key", "Return"});
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                return Xdotool({"search", "--name", "^Choose one"}).exitCode != 0;
-            },
-            test::kEventTimeoutMs));
-    }
+    Chooser chooser;
+    ASSERT_NO_FATAL_FAILURE(OpenChooser(chooser));  // a, the first row
+    ASSERT_NO_FATAL_FAILURE(TakeChosen());
+    ASSERT_NO_FATAL_FAILURE(OpenChooser(chooser));
+    Xdotool({"key", "Down"});  // b
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Highlighted(chooser).first >= chooser.firstRow + chooser.rowHeight - 2; },
+        test::kEventTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(TakeChosen());
     // Select the second entry (the first, then one down) and move it up: b, a.
     Click(10, 93, 275, 6);
     Xdotool({"key", "Down"});
@@ -354,63 +413,19 @@ TEST_F(ConfigE2E, TheMediaFilterShowsTodaysFiles) {
     mkdir((home / "mixed").c_str(), 0700);
     for (const char* name : {"a.mpg", "b.mp4", "c.mkv", "d.webm", "e.opus", "notes.txt"})
         test::WriteFile(home / ("mixed/" + std::string(name)), "x");
-    // The chooser opens in the folder last used.
-    mkdir((home / "config/RQZ").c_str(), 0700);
-    test::WriteFile(home / "config/RQZ/user.reg",
-                    "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n"
-                    "\"Last Directory\"=\"" +
-                        (home / "mixed") + "\"\n");
+    ChooseFrom(home / "mixed");
     Open();
     Click(4 + 2 * 40, 75, 40, 12);  // "File List"
-    Click(101, 244, 44, 14);        // Add
-    auto chooser = Xdotool(
-        {"search", "--sync", "--onlyvisible", "--name", "^Choose one or more files to add$"});
-    ASSERT_EQ(chooser.exitCode, 0);
-    const std::string id = chooser.out.substr(0, chooser.out.find('\n'));
-    int left = -1, top = -1;
-    const auto geometry = Xdotool({"getwindowgeometry", "--shell", id}).out;
-    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d\nY=%d", &left, &top), 2);
-    // The list's rows, as the highlight shows them in one column right of the names: the
-    // highlighted run from the first row down, [first, end).
-    test::TestScreen screen;
-    auto highlighted = [&] {
-        int first = -1, end = -1;
-        for (int y = top + 40; y < top + 300; ++y) {
-            const test::Rgb c = screen.PixelAt(left + 250, y);
-            const bool lit = c.b > 150 && c.r < 120;
-            if (lit && first < 0)
-                first = y;
-            if (!lit && first >= 0) {
-                end = y;
-                break;
-            }
-        }
-        return std::make_pair(first, end);
-    };
-    // The first row is chosen by a click once the folder's files are listed: a click before
-    // that lands on an empty list and is repeated, slower than a double click.
-    int rowHeight = 0, firstRow = -1;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            Xdotool(
-                {"mousemove", std::to_string(left + 150), std::to_string(top + 70), "click", "1"});
-            const auto [first, end] = highlighted();
-            firstRow = first;
-            rowHeight = end - first;
-            return first >= 0 && end > first;
-        },
-        test::kEventTimeoutMs, 1000));
+    Chooser chooser;
+    ASSERT_NO_FATAL_FAILURE(OpenChooser(chooser));
     // Every file the filter shows, chosen at once: five rows, not the notes.
     Xdotool({"key", "ctrl+a"});
-    ASSERT_TRUE(WaitUntil([&] { return highlighted().second - firstRow >= 5 * rowHeight - 2; },
-                          test::kEventTimeoutMs));
-    EXPECT_LE(highlighted().second - firstRow, 5 * rowHeight + 2);
-    Xdotool({"key", "Return"});
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return Xdotool({"search", "--name", "^Choose one"}).exitCode != 0;
-        },
-        test::kEventTimeoutMs));
+    const int fiveRows = 5 * chooser.rowHeight;
+    ASSERT_TRUE(
+        WaitUntil([&] { return Highlighted(chooser).second - chooser.firstRow >= fiveRows - 2; },
+                  test::kEventTimeoutMs));
+    EXPECT_LE(Highlighted(chooser).second - chooser.firstRow, fiveRows + 2);
+    ASSERT_NO_FATAL_FAILURE(TakeChosen());
     Accept();
     Answer("Save Changes?", "alt+y");
     EXPECT_EQ(zelm->Wait(60), 0);
