@@ -40,10 +40,12 @@ class IAnswerWait {
 
 struct RemotePlayerSettings {
     std::string program;  // the player's full path
-    // How long a file's load may take before the player is given up; its own bound (10 s)
-    // plus a margin.
-    int loadTimeoutMs = 15000;
-    // Any other answer, and the player's start.
+    // How long the first graph (the player's start) and a file's load may take before the
+    // player is given up: the load's own bound in the player (10 s), or the start of a player
+    // on a busy machine, where two monitors start two players at once, with a margin. The
+    // wait keeps input and ticks going; a player given up leaves its monitor black.
+    int loadTimeoutMs = 30000;
+    // Any other answer.
     int answerTimeoutMs = 10000;
 };
 
