@@ -9,6 +9,7 @@
 #include "main/BuildInfo.h"
 #include "platform/win32/DirectShowMedia.h"
 #include "platform/win32/DpapiProtection.h"
+#include "platform/win32/MediaFoundationMedia.h"
 #include "platform/win32/ModuleVersion.h"
 #include "platform/win32/Win32ConfigDialog.h"
 #include "platform/win32/Win32PreviewWindow.h"
@@ -17,6 +18,7 @@
 #include "platform/win32/Win32Services.h"
 #include "platform/win32/Win32Shell.h"
 #include "platform/win32/WinInetHttp.h"
+#include "player/FallbackMedia.h"
 #include "saver/PreviewWnd.h"
 #include "saver/SaverWnd.h"
 #include "settings/Settings.h"
@@ -27,19 +29,28 @@
 namespace zelm {
 namespace {
 
+// Each file through DirectShow, which plays whatever a codec pack adds, and through Media
+// Foundation when DirectShow cannot build it: on a stock Windows, MP4, MOV and MKV.
+struct MediaEngines {
+    DirectShowMediaService directShow;
+    MediaFoundationMediaService mediaFoundation;
+    FallbackMediaService media{directShow, mediaFoundation};
+};
+
 struct SaverMode {
     SaverMode(CProfile& profile, IRandom& random)
-        : saver(platform, password, media, profile, random) {}
+        : saver(platform, password, engines.media, profile, random) {}
     Win32SaverPlatform platform;
     PasswordCpl password;
-    DirectShowMediaService media;
+    MediaEngines engines;
     CSaverWnd saver;
 };
 
 struct PreviewMode {
-    PreviewMode(CProfile& profile, IRandom& random) : preview(platform, media, profile, random) {}
+    PreviewMode(CProfile& profile, IRandom& random)
+        : preview(platform, engines.media, profile, random) {}
     Win32PreviewPlatform platform;
-    DirectShowMediaService media;
+    MediaEngines engines;
     CPreviewWnd preview;
 };
 

@@ -40,6 +40,31 @@ std::string ColourClip(const std::string& colour, int w, int h, double seconds) 
                             "yuv420p", "-movflags", "+faststart"});
 }
 
+std::string H264Clip(const std::string& name, const std::vector<std::string>& colours, int w,
+                     int h, double secondsEach, bool silent) {
+    std::vector<std::string> args;
+    std::string joined;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        char spec[128];
+        std::snprintf(spec, sizeof spec, "color=c=%s:s=%dx%d:d=%g:r=25", colours[i].c_str(), w, h,
+                      secondsEach);
+        args.insert(args.end(), {"-f", "lavfi", "-i", spec});
+        joined += "[" + std::to_string(i) + ":v]";
+    }
+    joined += "concat=n=" + std::to_string(colours.size()) + ":v=1:a=0[v]";
+    if (!silent) {
+        char tone[96];
+        std::snprintf(tone, sizeof tone, "sine=frequency=440:duration=%g",
+                      secondsEach * static_cast<double>(colours.size()));
+        args.insert(args.end(), {"-f", "lavfi", "-i", tone});
+    }
+    args.insert(args.end(), {"-filter_complex", joined, "-map", "[v]"});
+    if (!silent)
+        args.insert(args.end(), {"-map", std::to_string(colours.size()) + ":a", "-c:a", "aac"});
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"});
+    return MediaClip(name, args);
+}
+
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int intervalMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +43,8 @@ class WineSaver : public ::testing::Test {
     Environment Env() {
         Environment env = World().env;
         env["ZELM_TICK_TRACE"] = WineWorld::WindowsPath(ticks.Path());
+        for (const auto& [name, value] : extraEnv)
+            env[name] = value;
         return env;
     }
     Rgb At(int x, int y) { return screen->PixelAt(x, y); }
@@ -54,6 +59,7 @@ class WineSaver : public ::testing::Test {
     }
 
     std::unique_ptr<TestScreen> screen;
+    Environment extraEnv;  // for the module's processes
     TickCount ticks{World().home / "ticks"};
     long startTicks = 0;
 };
@@ -238,6 +244,165 @@ TEST_F(WineSaver, PreviewPlaysTheFirstFileAtItsParentsClientArea) {
     EXPECT_TRUE(IsRed(At(102, 102)) && IsRed(At(417, 337))) << At(417, 337).Text();
     EXPECT_FALSE(IsRed(At(97, 220)) || IsRed(At(423, 220))) << At(423, 220).Text();
     host.Terminate();
+}
+
+// Clips as people have them, for both engines.
+std::string RedMp4() {
+    return H264Clip("red-sound.mp4", {"red"}, 320, 240, 2);
+}
+std::string BlueMkv() {
+    return H264Clip("blue-sound.mkv", {"blue"}, 320, 240, 2);
+}
+std::string Unreadable() {
+    const std::string path = World().home / "notes.mp4";
+    WriteFile(path, "not a video\n");
+    return path;
+}
+
+// Without Media Foundation, which cannot draw with wine's GDI renderer: the picture here is
+// DirectShow's, which under wine reads these through GStreamer.
+TEST_F(WineSaver, AnMp4AndAnMkvPlayThroughDirectShowWhereItReadsThem) {
+    ASSERT_TRUE(World().ImportReg(
+        ConfigText({RedMp4(), BlueMkv()}, {{"NumFiles", 2}, {"VideoSize", 1280}, {"Random", 0}})));
+    auto saver = StartSaver();
+    EXPECT_TRUE(WaitFor(640, 512, IsRed));
+    EXPECT_TRUE(WaitFor(640, 512, IsBlue));
+    ASSERT_TRUE(Ticking(*saver));
+    Xdotool({"key", "space"}, World().env);
+    EXPECT_EQ(saver->Wait(60), 0);
+}
+
+// A prefix like a stock Windows, whose DirectShow reads no MP4 or MKV: its GStreamer splitter
+// is taken off DirectShow's list of filters. Media Foundation reads them; its renderer needs
+// wine's GL renderer, given to these processes alone.
+class WineMediaFoundation : public WineSaver {
+  protected:
+    static constexpr char kSplitter[] =
+        "HKEY_CLASSES_ROOT\\CLSID\\{083863F1-70DE-11d0-BD40-00A0C911CE86}\\Instance\\"
+        "{F9D8D64E-A144-47DC-8EE0-F53498372C29}";
+    static void SetUpTestSuite() {
+        if (World().ready)
+            World().Wine({"reg", "delete", kSplitter, "/f"});
+    }
+    void SetUp() override {
+        WineSaver::SetUp();
+        ASSERT_NE(World().Wine({"reg", "query", kSplitter}).exitCode, 0);
+        extraEnv = {{"WINE_D3D_CONFIG", "renderer=gl"}};
+    }
+
+    // MediaProbe (tests/win32/MediaProbe.cpp) on one file: what it said, once it said the
+    // line that starts with last, or ended.
+    std::string Probe(const std::string& file, const std::string& last,
+                      const Environment& extra = {}) {
+        const std::string out = World().home / "probe.out";
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int nullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        Environment env = Env();
+        for (const auto& [name, value] : extra)
+            env[name] = value;
+        BackgroundProcess probe(
+            {"wine", ZELM_WINDOWS_MEDIA_PROBE, WineWorld::WindowsPath(file), "-2000"}, env, outFd,
+            nullFd);
+        close(outFd);
+        close(nullFd);
+        std::string said;
+        WaitUntil(
+            [&] {
+                said = ReadFile(out);
+                return said.find("\n" + last) != std::string::npos || !probe.Alive(0);
+            },
+            2 * kEventTimeoutMs);
+        probe.Signal(SIGKILL);
+        said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
+        return said;
+    }
+};
+
+// Whether a line the probe said starts with this.
+bool Said(const std::string& lines, const std::string& start) {
+    return ("\n" + lines).find("\n" + start) != std::string::npos;
+}
+double Number(const std::string& lines, const std::string& word) {
+    const auto at = ("\n" + lines).find("\n" + word + " ");
+    return at == std::string::npos ? -1 : std::atof(lines.c_str() + at + word.size() + 1);
+}
+
+TEST_F(WineMediaFoundation, TheGraphOnGeneratedClips) {
+    // A home without the null sound device of the others: no sound device at all.
+    const std::string noSound = World().home / "no-sound-device";
+    mkdir(noSound.c_str(), 0700);
+    const struct {
+        const char* what;
+        std::string clip;
+        Environment env;
+        const char* built;   // what the probe says first
+        const char* volume;  // its lines about the sound
+    } cases[] = {
+        // wine's session never says that this file ended: the clock does.
+        {"H.264 and AAC in MP4",
+         RedMp4(),
+         {},
+         "built 1\nsize 320 240\n",
+         "muted 1\nvolume 0.100 0\n"},  // muted, then -20 dB
+        // The session's end event says it; once ended, wine's session often never answers the
+        // stop of the rewind: the graph opens the file again.
+        {"H.264 alone in MKV",
+         H264Clip("green-silent.mkv", {"lime"}, 160, 120, 2, true),
+         {},
+         "built 1\nsize 160 120\n",
+         "muted 0\n"},  // nothing to mute
+        // The picture plays without the sound the system cannot play.
+        {"MP4 without a sound device",
+         RedMp4(),
+         {{"HOME", noSound}},
+         "built 1\nsize 320 240\n",
+         "muted 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string said = Probe(c.clip, "again", c.env);
+        EXPECT_TRUE(Said(said, c.built)) << said;
+        EXPECT_NEAR(Number(said, "length"), 2.0, 0.1) << said;
+        EXPECT_TRUE(Said(said, c.volume)) << said;
+        EXPECT_TRUE(Said(said, "playing ")) << said;
+        EXPECT_GE(Number(said, "ended"), 2.0) << said;
+        EXPECT_TRUE(Said(said, "again ")) << said;
+    }
+    EXPECT_EQ(Probe(Unreadable(), "built"), "built 0\n");
+}
+
+TEST_F(WineMediaFoundation, AnMp4PlaysFullScreenAndStartsAgainAtItsEnd) {
+    const std::string clip = H264Clip("red-blue-sound.mp4", {"red", "blue"}, 320, 240, 1.5);
+    ASSERT_TRUE(World().ImportReg(
+        ConfigText({clip}, {{"NumFiles", 1}, {"VideoSize", 1}, {"MaintainAspect", 0}})));
+    auto saver = StartSaver();
+    // The whole width (wine's renderer keeps the clip's shape inside the window it is given,
+    // whatever box it is told).
+    ASSERT_TRUE(WaitFor(640, 512, IsRed));
+    EXPECT_TRUE(IsRed(At(2, 512)) && IsRed(At(1277, 512))) << At(1277, 512).Text();
+    EXPECT_TRUE(WaitFor(640, 512, IsBlue));
+    EXPECT_TRUE(WaitFor(640, 512, IsRed));  // from the start again
+    ASSERT_TRUE(Ticking(*saver));
+    Xdotool({"key", "space"}, World().env);
+    EXPECT_EQ(saver->Wait(60), 0);
+}
+
+TEST_F(WineMediaFoundation, AnMp4AndAnMkvPlayInOrderAndAFileNeitherReadsEndsIt) {
+    ASSERT_TRUE(World().ImportReg(ConfigText({RedMp4(), BlueMkv(), Unreadable()},
+                                             {{"NumFiles", 3}, {"VideoSize", 1}, {"Random", 0}})));
+    auto saver = StartSaver();
+    EXPECT_TRUE(WaitFor(640, 512, IsRed));
+    EXPECT_TRUE(WaitFor(640, 512, IsBlue));
+    EXPECT_EQ(saver->Wait(60), 0);
+}
+
+TEST_F(WineMediaFoundation, AFirstFileNeitherReadsLeavesItBlackUntilInput) {
+    ASSERT_TRUE(World().ImportReg(ConfigText({Unreadable()}, {{"NumFiles", 1}, {"VideoSize", 1}})));
+    auto saver = StartSaver();
+    ASSERT_TRUE(WaitFor(640, 512, IsBlack));
+    EXPECT_TRUE(ticks.GoesOn(*saver, ticks.Now(), 20));
+    Xdotool({"key", "space"}, World().env);
+    EXPECT_EQ(saver->Wait(60), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/win32/DirectShowMedia.h"
 
+#include "platform/win32/ComSupport.h"
 #include "platform/win32/Win32Api.h"
 // DirectShow's interfaces share their names with the seam's; these are the global ones.
 #include <control.h>
@@ -11,23 +12,8 @@ namespace zelm {
 
 namespace {
 
-std::wstring Widen(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
-    if (size > 0)
-        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), size);
-    return wide;
-}
-
 OAHWND ToOaHwnd(WindowHandle handle) {
     return static_cast<OAHWND>(handle);
-}
-
-template <typename T>
-void ReleaseAndClear(T*& pointer) {
-    if (pointer)
-        pointer->Release();
-    pointer = nullptr;
 }
 
 // One graph: the filter graph manager and the control interfaces it offers, all behind the
@@ -133,14 +119,6 @@ class DirectShowGraph final : public zelm::IGraphBuilder,
 };
 
 }  // namespace
-
-void DirectShowMediaService::CoInitialize() {
-    ::CoInitialize(nullptr);
-}
-
-void DirectShowMediaService::CoUninitialize() {
-    ::CoUninitialize();
-}
 
 zelm::IGraphBuilder* DirectShowMediaService::CreateFilterGraph() {
     ::IGraphBuilder* graph = nullptr;

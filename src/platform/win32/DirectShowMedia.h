@@ -3,14 +3,12 @@
 // text, window handles, booleans) and counts references.
 #pragma once
 
-#include "player/MediaGraph.h"
+#include "platform/win32/ComSupport.h"
 
 namespace zelm {
 
-class DirectShowMediaService : public IMediaService {
+class DirectShowMediaService : public ComMediaService {
   public:
-    void CoInitialize() override;
-    void CoUninitialize() override;
     IGraphBuilder* CreateFilterGraph() override;
 };
 

@@ -199,8 +199,8 @@ bool Win32ConfigView::UpdateData(bool pull) {
 }
 
 std::optional<ChosenFiles> Win32ConfigView::Choose(const std::string& initialFolder) {
-    std::string filter = std::string(kMediaFilterText) + '\0' + kMediaFilterPattern + '\0' +
-                         kAllFilesFilterText + '\0' + kAllFilesFilterPattern + '\0' + '\0';
+    std::string filter = std::string(kWindowsMediaFilterText) + '\0' + kWindowsMediaFilterPattern +
+                         '\0' + kAllFilesFilterText + '\0' + kAllFilesFilterPattern + '\0' + '\0';
     std::string buffer(kFileBufferBytes, '\0');
     OPENFILENAMEA dialog{};
     dialog.lStructSize = sizeof dialog;
