@@ -410,23 +410,25 @@ class MediaFoundationGraph final : public zelm::IGraphBuilder,
         }
     }
 
-    // The renderer draws into the owner when there is one, the picture is visible and has a
-    // size; else into the hidden window, and the owner paints its own background again.
+    // The renderer moves from the hidden window to the owner once, before the file plays:
+    // moving it while it plays can hang wine's renderer for good. So an owner given later is
+    // not taken, and a picture hidden (or left without an owner, or without a size) once the
+    // file plays is painted over by the owner, where a paused graph draws nothing more.
     void ShowPicture() {
         if (!m_display)
             return;
+        if (m_owner && m_target != m_owner && !m_started) {
+            m_display->SetVideoWindow(m_owner);
+            m_target = m_owner;
+        }
         const bool hasArea =
             !m_placed || (m_picture.right > m_picture.left && m_picture.bottom > m_picture.top);
-        const HWND target = m_owner && m_visible && hasArea ? m_owner : m_hiddenWindow;
-        if (target != m_target) {
-            const HWND previous = m_target;
-            m_display->SetVideoWindow(target);
-            m_target = target;
-            if (previous != m_hiddenWindow)
-                InvalidateRect(previous, nullptr, TRUE);
-        }
-        if (target != m_owner)
+        if (m_target == m_hiddenWindow)
             return;
+        if (m_target != m_owner || !m_visible || !hasArea) {
+            InvalidateRect(m_target, nullptr, TRUE);
+            return;
+        }
         RECT box = m_picture;
         if (!m_placed)
             GetClientRect(m_owner, &box);
