@@ -52,8 +52,7 @@ double StartToFirstFrame(zelm::test::TestScreen& screen, const std::string& modu
         Pace();
     }
     saver.Terminate();
-    zelm::test::WaitUntil([&] { return screen.PixelAt(640, 512).r > 200 && !Red(screen); },
-                          15000);
+    zelm::test::WaitUntil([&] { return screen.PixelAt(640, 512).r > 200 && !Red(screen); }, 15000);
     return ms;
 }
 
@@ -73,17 +72,18 @@ int main(int argc, char** argv) {
     const std::string clip = zelm::test::H264Clip("red-sound-10s.mp4", {"red"}, 320, 240, 10);
     world.ImportReg(zelm::test::ConfigText({clip}, {{"NumFiles", 1}, {"VideoSize", 1}}));
     const std::string splitterExport = world.home / "splitter.reg";
-    world.Wine({"reg", "export", kSplitter,
-                zelm::test::WineWorld::WindowsPath(splitterExport), "/y"});
+    world.Wine(
+        {"reg", "export", kSplitter, zelm::test::WineWorld::WindowsPath(splitterExport), "/y"});
     zelm::test::TestScreen screen(world.server.Display());
     screen.SetDesktopColour(0xffffff);
 
     const auto [directShow, mediaFoundation] = WarmThenInterleave(
         kPairs, [&] { return StartToFirstFrame(screen, module, false, splitterExport); },
         [&] { return StartToFirstFrame(screen, module, true, splitterExport); });
-    std::printf("Zelm.scr /s under wine, start to first frame (320x240 H.264 + AAC MP4, 1280x1024 "
-                "screen), %d pairs:\n",
-                kPairs);
+    std::printf(
+        "Zelm.scr /s under wine, start to first frame (320x240 H.264 + AAC MP4, 1280x1024 "
+        "screen), %d pairs:\n",
+        kPairs);
     PrintSide("DirectShow", directShow, "ms");
     PrintSide("Media Foundation", mediaFoundation, "ms");
     PrintRatio("Media Foundation / DirectShow", mediaFoundation, directShow);

@@ -40,8 +40,8 @@ std::string ColourClip(const std::string& colour, int w, int h, double seconds) 
                             "yuv420p", "-movflags", "+faststart"});
 }
 
-std::string H264Clip(const std::string& name, const std::vector<std::string>& colours, int w,
-                     int h, double secondsEach, bool silent) {
+std::string H264Clip(const std::string& name, const std::vector<std::string>& colours, int w, int h,
+                     double secondsEach, bool silent) {
     std::vector<std::string> args;
     std::string joined;
     for (std::size_t i = 0; i < colours.size(); ++i) {
@@ -55,7 +55,7 @@ std::string H264Clip(const std::string& name, const std::vector<std::string>& co
     if (!silent) {
         char tone[96];
         std::snprintf(tone, sizeof tone, "sine=frequency=440:duration=%g",
-                      secondsEach * static_cast<double>(colours.size()));
+                      secondsEach * static_cast<double>(colours.size()) + 0.5);
         args.insert(args.end(), {"-f", "lavfi", "-i", tone});
     }
     args.insert(args.end(), {"-filter_complex", joined, "-map", "[v]"});

@@ -331,42 +331,62 @@ TEST_F(WineMediaFoundation, TheGraphOnGeneratedClips) {
     // A home without the null sound device of the others: no sound device at all.
     const std::string noSound = World().home / "no-sound-device";
     mkdir(noSound.c_str(), 0700);
+    // The probe's lines in order; each case runs until its last one.
+    const std::vector<std::string> lines = {"built",   "size",  "length", "muted",
+                                            "playing", "ended", "again"};
     const struct {
         const char* what;
         std::string clip;
         Environment env;
-        const char* built;   // what the probe says first
-        const char* volume;  // its lines about the sound
+        std::string size;
+        double length;
+        const char* volume;  // the probe's lines about the sound
+        const char* last;
     } cases[] = {
-        // wine's session never says that this file ended: the clock does.
+        // wine's session does not say that this file ended: the clock does. Then a rewind.
         {"H.264 and AAC in MP4",
          RedMp4(),
          {},
-         "built 1\nsize 320 240\n",
-         "muted 1\nvolume 0.100 0\n"},  // muted, then -20 dB
-        // The session's end event says it; once ended, wine's session often never answers the
-        // stop of the rewind: the graph opens the file again.
+         "320 240",
+         2.5,
+         "muted 1\nvolume 0.100 0\n",  // muted, then -20 dB
+         "again"},
+        // The session's end event says it: its clock stops at the end. (Without sound, the end
+        // stops wine's renderer while it draws the last picture, where it can deadlock: no
+        // rewind here.)
         {"H.264 alone in MKV",
          H264Clip("green-silent.mkv", {"lime"}, 160, 120, 2, true),
          {},
-         "built 1\nsize 160 120\n",
-         "muted 0\n"},  // nothing to mute
+         "160 120",
+         2.0,
+         "muted 0\n",  // nothing to mute
+         "ended"},
         // The picture plays without the sound the system cannot play.
         {"MP4 without a sound device",
          RedMp4(),
          {{"HOME", noSound}},
-         "built 1\nsize 320 240\n",
-         "muted 0\n"},
+         "320 240",
+         2.5,
+         "muted 0\n",
+         "playing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string said = Probe(c.clip, "again", c.env);
-        EXPECT_TRUE(Said(said, c.built)) << said;
-        EXPECT_NEAR(Number(said, "length"), 2.0, 0.1) << said;
+        const std::string said = Probe(c.clip, c.last, c.env);
+        EXPECT_TRUE(Said(said, "built 1\nsize " + c.size + "\n")) << said;
+        EXPECT_NEAR(Number(said, "length"), c.length, 0.1) << said;
         EXPECT_TRUE(Said(said, c.volume)) << said;
-        EXPECT_TRUE(Said(said, "playing ")) << said;
-        EXPECT_GE(Number(said, "ended"), 2.0) << said;
-        EXPECT_TRUE(Said(said, "again ")) << said;
+        for (const auto& line : lines) {
+            EXPECT_TRUE(Said(said, line + " ")) << line << " in:\n" << said;
+            if (line == c.last)
+                break;
+        }
+        if (Said(said, "ended ")) {
+            EXPECT_NEAR(Number(said, "ended"), c.length, 0.1) << said;
+        }
+        if (Said(said, "again ")) {
+            EXPECT_LT(Number(said, "again"), c.length) << said;
+        }
     }
     EXPECT_EQ(Probe(Unreadable(), "built"), "built 0\n");
 }

@@ -9,10 +9,12 @@
 #include <mfidl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 namespace zelm {
@@ -25,9 +27,13 @@ namespace {
 const GUID kTopologyEnumerateSourceTypes = {
     0x6248c36d, 0x5d0b, 0x4f40, {0xa0, 0xbb, 0xb0, 0xb3, 0x05, 0xf7, 0x76, 0x98}};
 
-// How long a build may take to connect its decoders and renderers; how long a session may take
-// to answer a stop or a close before it counts as stuck (wine's session, asked to stop just as
-// its file ends, sometimes never answers again; its shutdown would then wait for ever).
+// How long a build may take to read the file's header, and to connect its decoders and
+// renderers; how long a session may take to answer a stop or a close before it counts as stuck.
+// Wine 8's renderer can deadlock when the clock stops while a picture is still on its way to the
+// window (it waits for its drawing thread while holding the lock that thread needs): the session
+// then never answers again, its shutdown would wait for ever, and no new file can be read in the
+// process after it. Every wait on the session is therefore bounded.
+constexpr DWORD kReadTimeoutMs = 10000;
 constexpr DWORD kBuildTimeoutMs = 30000;
 constexpr DWORD kAnswerTimeoutMs = 2000;
 
@@ -81,6 +87,51 @@ const MediaFoundationEntries* Entries() {
     }();
     return entries ? &*entries : nullptr;
 }
+
+// Tells when a source resolver has finished: it calls Invoke on one of its own threads.
+class ResolveDone final : public IMFAsyncCallback {
+  public:
+    IMFAsyncResult* Result() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_result;
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id != IID_IUnknown && id != IID_IMFAsyncCallback) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = static_cast<IMFAsyncCallback*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --m_references;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetParameters(DWORD*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(IMFAsyncResult* result) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_result) {
+            result->AddRef();
+            m_result = result;
+        }
+        return S_OK;
+    }
+
+  private:
+    ~ResolveDone() {
+        if (m_result)
+            m_result->Release();
+    }
+
+    std::atomic<ULONG> m_references{1};
+    std::mutex m_mutex;
+    IMFAsyncResult* m_result = nullptr;
+};
 
 // The hidden window the renderer draws into while the picture has nowhere to go.
 HWND MakeHiddenWindow() {
@@ -189,25 +240,25 @@ class MediaFoundationGraph final : public zelm::IGraphBuilder,
         if (m_failed || m_running)
             return;
         m_running = true;
-        // After a stop that has not yet come, its event starts playback.
+        // While a stop is under way, its answer starts playback.
         if (!m_stopping)
             StartAtNext();
     }
     void Stop() override {
         HandleEvents();
-        if (m_running && m_started && !m_stopping && !m_failed)
+        if (m_running && m_started && !m_stopping && !m_stopped && !m_failed)
             m_session->Pause();
         m_running = false;
     }
 
     double get_CurrentPosition() override {
         HandleEvents();
-        if (m_stopping && GetTickCount64() - m_stopAsked > kAnswerTimeoutMs)
+        if (m_stopping && GetTickCount64() - m_stopSince > kAnswerTimeoutMs)
             Reopen();
         if (m_ended || m_failed)
             return m_duration;
         MFTIME time = 0;
-        if (m_stopping || m_starting || !m_clock || FAILED(m_clock->GetTime(&time)))
+        if (m_stopping || m_stopped || m_starting || !m_clock || FAILED(m_clock->GetTime(&time)))
             return m_position;
         m_position = static_cast<double>(time) / k100nsPerSecond;
         // Some sources never say that they ended: their clock runs on past the length.
@@ -219,7 +270,8 @@ class MediaFoundationGraph final : public zelm::IGraphBuilder,
     }
     double get_StopTime() override { return m_duration; }
     // The session takes a new start only once it has stopped (a start right after a stop can
-    // be lost, and the session with it): the start waits for the stop's event.
+    // be lost, and the session with it): the start waits for the stop's event. A session that
+    // has reached the end of its file stops by itself: then it is not asked to stop again.
     void put_CurrentPosition(double seconds) override {
         HandleEvents();
         if (m_failed)
@@ -227,10 +279,15 @@ class MediaFoundationGraph final : public zelm::IGraphBuilder,
         m_ended = false;
         m_position = seconds;
         m_nextStart = seconds;
-        if (m_started && !m_stopping) {
-            m_stopping = SUCCEEDED(m_session->Stop());
-            m_stopAsked = GetTickCount64();
+        if (!m_started || m_stopping)
+            return;
+        if (m_stopped) {
+            if (m_running)
+                StartAtNext();
+            return;
         }
+        if (SUCCEEDED(m_session->Stop()))
+            AwaitStop();
     }
 
     bool ReadVolume(float& amplitude, bool& muted) {
@@ -274,7 +331,7 @@ class MediaFoundationGraph final : public zelm::IGraphBuilder,
     // start, in the same window at the same level.
     void Reopen() {
         LetGo();
-        m_stopping = m_starting = m_started = m_ended = false;
+        m_stopping = m_stopped = m_starting = m_started = false;
         m_target = m_hiddenWindow;
         if (!Open()) {
             m_failed = true;
@@ -283,7 +340,7 @@ class MediaFoundationGraph final : public zelm::IGraphBuilder,
         ShowPicture();
         if (m_attenuation)
             put_Volume(*m_attenuation);
-        if (m_running)
+        if (m_running && !m_ended)
             StartAtNext();
     }
 
@@ -301,17 +358,29 @@ class MediaFoundationGraph final : public zelm::IGraphBuilder,
         ReleaseAndClear(m_session);
     }
 
+    // The file's source, read on Media Foundation's threads while this one waits, bounded.
     bool OpenSource(const std::string& path) {
         IMFSourceResolver* resolver = nullptr;
         if (FAILED(m_mf.createSourceResolver(&resolver)))
             return false;
-        MF_OBJECT_TYPE type = MF_OBJECT_INVALID;
+        auto* done = new ResolveDone;
+        IUnknown* cancel = nullptr;
         IUnknown* object = nullptr;
-        const HRESULT resolved = resolver->CreateObjectFromURL(
-            Widen(path).c_str(), MF_RESOLUTION_MEDIASOURCE | MF_RESOLUTION_READ, nullptr, &type,
-            &object);
+        if (SUCCEEDED(resolver->BeginCreateObjectFromURL(
+                Widen(path).c_str(), MF_RESOLUTION_MEDIASOURCE | MF_RESOLUTION_READ, nullptr,
+                &cancel, done, nullptr))) {
+            if (Await([done] { return done->Result() != nullptr; }, kReadTimeoutMs)) {
+                MF_OBJECT_TYPE type = MF_OBJECT_INVALID;
+                if (FAILED(resolver->EndCreateObjectFromURL(done->Result(), &type, &object)))
+                    object = nullptr;
+            } else if (cancel) {
+                resolver->CancelObjectCreation(cancel);
+            }
+        }
+        ReleaseAndClear(cancel);
+        done->Release();
         resolver->Release();
-        if (FAILED(resolved) || !object)
+        if (!object)
             return false;
         const HRESULT queried =
             object->QueryInterface(IID_IMFMediaSource, reinterpret_cast<void**>(&m_source));
@@ -446,6 +515,12 @@ class MediaFoundationGraph final : public zelm::IGraphBuilder,
         }
         m_starting = SUCCEEDED(m_session->Start(&GUID_NULL, &start));
         m_started = m_started || m_starting;
+        m_stopped = m_stopped && !m_starting;
+    }
+
+    void AwaitStop() {
+        m_stopping = true;
+        m_stopSince = GetTickCount64();
     }
 
     // Takes every event the session has queued, without waiting.
@@ -477,15 +552,21 @@ class MediaFoundationGraph final : public zelm::IGraphBuilder,
                 case MESessionStarted:
                     m_starting = false;
                     break;
-                case MESessionStopped:
-                    m_stopping = false;
-                    if (m_running)
-                        StartAtNext();
-                    break;
                 case MEEndOfPresentation:
-                case MESessionEnded:
                     // An end from before a new start is not the new start's end.
                     if (!m_stopping && !m_starting)
+                        m_ended = true;
+                    // The session now stops by itself and says so with MESessionEnded.
+                    if (!m_stopping)
+                        AwaitStop();
+                    break;
+                case MESessionStopped:
+                case MESessionEnded:
+                    m_stopping = false;
+                    m_stopped = true;
+                    if (m_running && m_nextStart)
+                        StartAtNext();
+                    else if (type == MESessionEnded && !m_starting)
                         m_ended = true;
                     break;
                 case MESessionClosed:
@@ -538,8 +619,9 @@ class MediaFoundationGraph final : public zelm::IGraphBuilder,
     bool m_running = false;   // playback wants the file playing
     bool m_started = false;   // the session has been started once
     bool m_starting = false;  // started, and the session has not yet said so
-    bool m_stopping = false;  // stopped, and the session has not yet said so
-    ULONGLONG m_stopAsked = 0;
+    bool m_stopping = false;  // stopping, and the session has not yet said that it stopped
+    bool m_stopped = false;   // the session has stopped: a start may follow at once
+    ULONGLONG m_stopSince = 0;
     bool m_ended = false;
     bool m_failed = false;
     bool m_closed = false;
