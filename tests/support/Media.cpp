@@ -55,7 +55,7 @@ std::string H264Clip(const std::string& name, const std::vector<std::string>& co
     if (!silent) {
         char tone[96];
         std::snprintf(tone, sizeof tone, "sine=frequency=440:duration=%g",
-                      secondsEach * static_cast<double>(colours.size()) + 0.5);
+                      secondsEach * static_cast<double>(colours.size()));
         args.insert(args.end(), {"-f", "lavfi", "-i", tone});
     }
     args.insert(args.end(), {"-filter_complex", joined, "-map", "[v]"});

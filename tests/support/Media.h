@@ -16,9 +16,7 @@ std::string ColourClip(const std::string& colour, int w, int h, double seconds);
 
 // A clip as people have them: H.264 in the container its name's extension says (.mp4, .mkv),
 // a solid colour for each of colours in turn, each secondsEach long, with an AAC tone unless
-// silent. The tone goes on half a second after the last picture, as sound often does in
-// recorded files. Under wine that also keeps its Media Foundation renderer idle when the file
-// ends: wine 8's renderer can deadlock when the clock stops while a picture is still on its way.
+// silent.
 std::string H264Clip(const std::string& name, const std::vector<std::string>& colours, int w, int h,
                      double secondsEach, bool silent = false);
 

@@ -29,10 +29,10 @@ const GUID kTopologyEnumerateSourceTypes = {
 
 // How long a build may take to read the file's header, and to connect its decoders and
 // renderers; how long a session may take to answer a stop or a close before it counts as stuck.
-// Wine 8's renderer can deadlock when the clock stops while a picture is still on its way to the
-// window (it waits for its drawing thread while holding the lock that thread needs): the session
-// then never answers again, its shutdown would wait for ever, and no new file can be read in the
-// process after it. Every wait on the session is therefore bounded.
+// Wine 8's video renderer can deadlock when the clock stops (on a busy machine, about one stop in
+// fifteen): told to stop, it waits for its drawing thread, which waits for a lock. The session then
+// never answers again, its shutdown would wait for ever, and no file can be read in the process
+// after it. Every wait on the session is therefore bounded.
 constexpr DWORD kReadTimeoutMs = 10000;
 constexpr DWORD kBuildTimeoutMs = 30000;
 constexpr DWORD kAnswerTimeoutMs = 2000;
@@ -168,10 +168,15 @@ class MediaFoundationGraph final : public zelm::IGraphBuilder,
                             Await([this] { return m_closed; }, kAnswerTimeoutMs);
         if (closed)
             m_session->Shutdown();
+        else if (m_session)
+            m_stuck = true;
         LetGo();
         if (m_hiddenWindow)
             DestroyWindow(m_hiddenWindow);
-        m_mf.shutdown();
+        // Media Foundation's shutdown waits for the work on its threads to end, which a stuck
+        // session's never does: after one, Media Foundation is left running.
+        if (!m_stuck)
+            m_mf.shutdown();
     }
 
     void Release() override {
@@ -330,6 +335,7 @@ class MediaFoundationGraph final : public zelm::IGraphBuilder,
     // A session that does not answer is let go and the file opened again, where it was to
     // start, in the same window at the same level.
     void Reopen() {
+        m_stuck = true;
         LetGo();
         m_stopping = m_stopped = m_starting = m_started = false;
         m_target = m_hiddenWindow;
@@ -625,6 +631,7 @@ class MediaFoundationGraph final : public zelm::IGraphBuilder,
     bool m_ended = false;
     bool m_failed = false;
     bool m_closed = false;
+    bool m_stuck = false;  // a session of this graph did not answer
 };
 
 }  // namespace
