@@ -287,7 +287,28 @@ class WineMediaFoundation : public WineSaver {
     void SetUp() override {
         WineSaver::SetUp();
         ASSERT_NE(World().Wine({"reg", "query", kSplitter}).exitCode, 0);
-        extraEnv = {{"WINE_D3D_CONFIG", "renderer=gl"}};
+        unlink(StuckTrace().c_str());
+        extraEnv = {{"WINE_D3D_CONFIG", "renderer=gl"},
+                    {"ZELM_MEDIA_TRACE", WineWorld::WindowsPath(StuckTrace())}};
+    }
+
+    // Where the graph notes each session that did not answer: wine 8's video renderer can
+    // deadlock when a session's clock stops (see MediaFoundationMedia.cpp), and then nothing in
+    // that process reads a file again. A test whose path stops the clock repeats an attempt in
+    // which that was witnessed; any other missing picture fails it.
+    static std::string StuckTrace() { return World().home / "media-trace"; }
+    static bool WineRendererDeadlocked() { return !ReadFile(StuckTrace()).empty(); }
+    // Whether the colour comes at the screen's centre; false as soon as the graph witnessed
+    // wine's deadlock.
+    bool ComesUnlessWineDeadlocks(bool (*colour)(Rgb)) {
+        bool seen = false;
+        WaitUntil(
+            [&] {
+                seen = colour(At(640, 512));
+                return seen || WineRendererDeadlocked();
+            },
+            kEventTimeoutMs, 100);
+        return seen;
     }
 
     // MediaProbe (tests/win32/MediaProbe.cpp) on one file: what it said, once it said the
@@ -387,30 +408,50 @@ TEST_F(WineMediaFoundation, TheGraphOnGeneratedClips) {
     EXPECT_EQ(Probe(Unreadable(), "built"), "built 0\n");
 }
 
-// The rewind at the end and a change to the next readable file stop the session's clock, where
-// wine 8's renderer can deadlock (above): the saver then stays responsive (every wait on the
-// session is bounded) but shows no more pictures. Those paths are not asserted under wine.
-TEST_F(WineMediaFoundation, AnMp4PlaysFullScreenUntilInput) {
+// The rewind stops the session's clock: an attempt in which wine's renderer deadlocked is
+// repeated (the saver then still ends on input).
+TEST_F(WineMediaFoundation, AnMp4PlaysFullScreenAndStartsAgainAtItsEnd) {
     const std::string clip = H264Clip("red-blue-sound.mp4", {"red", "blue"}, 320, 240, 1.5);
     ASSERT_TRUE(World().ImportReg(
         ConfigText({clip}, {{"NumFiles", 1}, {"VideoSize", 1}, {"MaintainAspect", 0}})));
-    auto saver = StartSaver();
-    // The whole width (wine's renderer keeps the clip's shape inside the window it is given,
-    // whatever box it is told).
-    ASSERT_TRUE(WaitFor(640, 512, IsRed));
-    EXPECT_TRUE(IsRed(At(2, 512)) && IsRed(At(1277, 512))) << At(1277, 512).Text();
-    EXPECT_TRUE(WaitFor(640, 512, IsBlue));  // it plays on
-    ASSERT_TRUE(Ticking(*saver));
-    Xdotool({"key", "space"}, World().env);
-    EXPECT_EQ(saver->Wait(60), 0);
+    for (int attempt = 1;; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        unlink(StuckTrace().c_str());
+        auto saver = StartSaver();
+        // The whole width (wine's renderer keeps the clip's shape inside the window it is
+        // given, whatever box it is told).
+        ASSERT_TRUE(WaitFor(640, 512, IsRed));
+        EXPECT_TRUE(IsRed(At(2, 512)) && IsRed(At(1277, 512))) << At(1277, 512).Text();
+        ASSERT_TRUE(WaitFor(640, 512, IsBlue));
+        const bool again = ComesUnlessWineDeadlocks(IsRed);  // from the start again
+        ASSERT_TRUE(Ticking(*saver));
+        Xdotool({"key", "space"}, World().env);
+        EXPECT_EQ(saver->Wait(60), 0);
+        if (again)
+            break;
+        ASSERT_TRUE(WineRendererDeadlocked()) << "no picture after the rewind, and no deadlock";
+        ASSERT_LT(attempt, 3) << "wine's renderer deadlocked in each attempt";
+    }
 }
 
-TEST_F(WineMediaFoundation, AnMkvPlaysAndAFileNeitherReadsAfterItEndsIt) {
-    ASSERT_TRUE(World().ImportReg(
-        ConfigText({BlueMkv(), Unreadable()}, {{"NumFiles", 2}, {"VideoSize", 1}, {"Random", 0}})));
-    auto saver = StartSaver();
-    EXPECT_TRUE(WaitFor(640, 512, IsBlue));
-    EXPECT_EQ(saver->Wait(60), 0);
+// The change from the MP4 to the MKV closes a session, which stops its clock: an attempt in
+// which wine's renderer deadlocked is repeated (the saver then ends at the MKV, which it can no
+// longer read, as at a file that cannot be opened).
+TEST_F(WineMediaFoundation, AnMp4AndAnMkvPlayInOrderAndAFileNeitherReadsEndsIt) {
+    ASSERT_TRUE(World().ImportReg(ConfigText({RedMp4(), BlueMkv(), Unreadable()},
+                                             {{"NumFiles", 3}, {"VideoSize", 1}, {"Random", 0}})));
+    for (int attempt = 1;; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        unlink(StuckTrace().c_str());
+        auto saver = StartSaver();
+        ASSERT_TRUE(WaitFor(640, 512, IsRed));
+        const bool next = ComesUnlessWineDeadlocks(IsBlue);
+        EXPECT_EQ(saver->Wait(60), 0);
+        if (next)
+            break;
+        ASSERT_TRUE(WineRendererDeadlocked()) << "no MKV after the MP4, and no deadlock";
+        ASSERT_LT(attempt, 3) << "wine's renderer deadlocked in each attempt";
+    }
 }
 
 TEST_F(WineMediaFoundation, AFirstFileNeitherReadsLeavesItBlackUntilInput) {

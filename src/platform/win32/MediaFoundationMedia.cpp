@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -169,7 +171,7 @@ class MediaFoundationGraph final : public zelm::IGraphBuilder,
         if (closed)
             m_session->Shutdown();
         else if (m_session)
-            m_stuck = true;
+            NoteStuck();
         LetGo();
         if (m_hiddenWindow)
             DestroyWindow(m_hiddenWindow);
@@ -335,7 +337,7 @@ class MediaFoundationGraph final : public zelm::IGraphBuilder,
     // A session that does not answer is let go and the file opened again, where it was to
     // start, in the same window at the same level.
     void Reopen() {
-        m_stuck = true;
+        NoteStuck();
         LetGo();
         m_stopping = m_stopped = m_starting = m_started = false;
         m_target = m_hiddenWindow;
@@ -522,6 +524,21 @@ class MediaFoundationGraph final : public zelm::IGraphBuilder,
         m_starting = SUCCEEDED(m_session->Start(&GUID_NULL, &start));
         m_started = m_started || m_starting;
         m_stopped = m_stopped && !m_starting;
+    }
+
+    // A witness for the tests under wine, whose renderer can deadlock when the clock stops: when
+    // the environment names a file in ZELM_MEDIA_TRACE, each session that did not answer adds
+    // a line to it, so that a test can tell that from a fault of ours. Without the variable
+    // (any normal run) nothing is written.
+    void NoteStuck() {
+        m_stuck = true;
+        const char* path = std::getenv("ZELM_MEDIA_TRACE");
+        if (!path)
+            return;
+        if (std::FILE* file = std::fopen(path, "ab")) {
+            std::fputs("a session did not answer\n", file);
+            std::fclose(file);
+        }
     }
 
     void AwaitStop() {
