@@ -137,6 +137,11 @@ void CSaverWnd::Finish(bool locked) {
     SetScreenSaverRunning(false);
     m_platform.ShowCursor(true);
     m_platform.SetCursorPos(m_ptSavedCursor);
+    // A media graph can hang in its stop or release (a third-party filter, a renderer that
+    // deadlocks): the desktop is back before the graph is touched, and the process ends anyway
+    // once the bound has passed.
+    m_platform.HideWindow();
+    m_platform.EndProcessWithin(kCloseBoundMs);
     if (m_bStopOnClose) {
         m_bStopOnClose = false;
         StopPlayback();

@@ -37,6 +37,11 @@ class ISaverPlatform {
     virtual void SetTimer(int milliseconds) = 0;
     // Queues a close request for the window; it reaches OnClose later.
     virtual void PostClose() = 0;
+    // Takes the window off the screen at once; it is destroyed later.
+    virtual void HideWindow() = 0;
+    // From now on the process ends by itself once milliseconds have passed, whatever it is
+    // doing then, as if its window had been destroyed.
+    virtual void EndProcessWithin(int milliseconds) = 0;
     // Destroys the window, which ends the event loop and the process.
     virtual void DestroyWindow() = 0;
     // False while the window does not hold the keyboard and pointer (another program holds
@@ -59,6 +64,8 @@ class IScreenSaverPassword {
 
 inline constexpr int kSaverTickMs = 50;
 inline constexpr int kTicksPerSecond = 1000 / kSaverTickMs;
+// How long a close may spend stopping and releasing the media graph before the process ends.
+inline constexpr int kCloseBoundMs = 5000;
 
 class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
   public:

@@ -47,6 +47,10 @@ class FakeSaverPlatform : public ISaverPlatform {
         ++closesPosted;
         m_log.push_back("PostClose");
     }
+    void HideWindow() override { m_log.push_back("HideWindow"); }
+    void EndProcessWithin(int ms) override {
+        m_log.push_back("EndProcessWithin " + std::to_string(ms));
+    }
     void DestroyWindow() override { m_log.push_back("DestroyWindow"); }
     bool HoldsInput() override { return holdsInput; }
     void DestroyWindowNotLocked() override { m_log.push_back("DestroyWindowNotLocked"); }
@@ -234,6 +238,10 @@ TEST_F(Saver, AcceptedCloseRestoresEverythingInOrder) {
     EXPECT_EQ(log[0], "SetScreenSaverRunning 0");
     EXPECT_EQ(log[1], "ShowCursor 1");
     EXPECT_EQ(log[2], "SetCursorPos 500 400");  // where it stood at the start
+    // The desktop is back and the end bounded before the graph is stopped and released.
+    EXPECT_EQ(log[3], "HideWindow");
+    EXPECT_EQ(log[4], "EndProcessWithin 5000");
+    EXPECT_LT(4, std::find(log.begin(), log.end(), "Release IGraphBuilder") - log.begin());
     EXPECT_EQ(log.back(), "DestroyWindow");
     EXPECT_EQ(std::count(log.begin(), log.end(), "Release IGraphBuilder"), 1);
     EXPECT_EQ(platform.cursorCount, 0);
@@ -310,6 +318,7 @@ TEST_F(Saver, WithoutTheKeyboardAndPointerItEndsOnceAPasswordWouldBeAsked) {
         if (ended) {
             EXPECT_EQ(log[0], "SetScreenSaverRunning 0");
             EXPECT_EQ(log[2], "SetCursorPos 500 400");
+            EXPECT_EQ(log[3], "HideWindow");
             EXPECT_EQ(std::count(log.begin(), log.end(), "DestroyWindow"), 0);
         }
         s.StopPlayback();

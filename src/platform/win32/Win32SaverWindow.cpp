@@ -1,9 +1,18 @@
 #include "platform/win32/Win32SaverWindow.h"
 
+#include <cstdint>
+
 namespace zelm {
 
 namespace {
 constexpr char kSaverClass[] = "ZelmSaverWindow";
+
+DWORD WINAPI EndProcessAfter(void* milliseconds) {
+    Sleep(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(milliseconds)));
+    // Not ExitProcess: it would run the libraries' detach code, where the hang may sit.
+    TerminateProcess(GetCurrentProcess(), 0);
+    return 0;
+}
 }  // namespace
 
 bool Win32SaverPlatform::CreateTopmostWindow(CSaverWnd& window) {
@@ -144,6 +153,17 @@ void Win32SaverPlatform::SetTimer(int milliseconds) {
 
 void Win32SaverPlatform::PostClose() {
     PostMessageA(m_window, WM_CLOSE, 0, 0);
+}
+
+void Win32SaverPlatform::HideWindow() {
+    if (m_window)
+        ShowWindow(m_window, SW_HIDE);
+}
+
+void Win32SaverPlatform::EndProcessWithin(int milliseconds) {
+    void* parameter = reinterpret_cast<void*>(static_cast<std::uintptr_t>(milliseconds));
+    if (HANDLE thread = CreateThread(nullptr, 0, &EndProcessAfter, parameter, 0, nullptr))
+        CloseHandle(thread);
 }
 
 void Win32SaverPlatform::DestroyWindow() {

@@ -23,6 +23,8 @@ class Win32SaverPlatform : public ISaverPlatform {
     bool SetScreenSaverRunning(bool running) override;
     void SetTimer(int milliseconds) override;
     void PostClose() override;
+    void HideWindow() override;
+    void EndProcessWithin(int milliseconds) override;
     void DestroyWindow() override;
     // The system itself keeps other programs' input away from a running saver.
     Point ScreenOrigin() override { return {0, 0}; }

@@ -324,6 +324,10 @@ void QtSaverPlatform::PostClose() {
         m_surface.get(), [this] { m_saver->OnClose(); }, Qt::QueuedConnection);
 }
 
+void QtSaverPlatform::HideWindow() {
+    m_surface->hide();
+}
+
 void QtSaverPlatform::DestroyWindow() {
     Close(0);
 }

@@ -30,6 +30,10 @@ class QtSaverPlatform : public ISaverPlatform, private QAbstractNativeEventFilte
     bool SetScreenSaverRunning(bool running) override;
     void SetTimer(int milliseconds) override;
     void PostClose() override;
+    void HideWindow() override;
+    // The player runs in a process of its own and each request to it has a bound: nothing in
+    // a close waits on media without one.
+    void EndProcessWithin(int) override {}
     void DestroyWindow() override;
     bool HoldsInput() override { return m_holdsInput; }
     void DestroyWindowNotLocked() override;
