@@ -31,8 +31,8 @@ const GUID kTopologyEnumerateSourceTypes = {
 
 // How long a build may take to read the file's header, and to connect its decoders and
 // renderers; how long a session may take to answer a stop or a close before it counts as stuck.
-// Wine 8's video renderer can deadlock when the clock stops (on a busy machine, about one stop in
-// fifteen): told to stop, it waits for its drawing thread, which waits for a lock. The session then
+// Wine 8's video renderer can deadlock when the clock stops (often at a file's first end): told
+// to stop, it waits for its drawing thread, which waits for a lock it holds. The session then
 // never answers again, its shutdown would wait for ever, and no file can be read in the process
 // after it. Every wait on the session is therefore bounded.
 constexpr DWORD kReadTimeoutMs = 10000;
