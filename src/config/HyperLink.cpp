@@ -131,6 +131,13 @@ std::vector<std::string> WebPageArguments(const std::string& command, const std:
     return argv;
 }
 
+std::string WebPageCommandLine(const std::string& command, const std::string& address) {
+    std::size_t cut = command.find("\"%1\"");
+    if (cut == std::string::npos)
+        cut = command.find("%1");
+    return command.substr(0, cut) + " " + address;
+}
+
 CHyperLink::CHyperLink(ILinkPlatform& platform, ILinkWidget& widget, IMessageBox& messages,
                        std::string appName)
     : m_platform(platform), m_widget(widget), m_messages(messages), m_appName(std::move(appName)) {}
@@ -181,10 +188,7 @@ int CHyperLink::OpenAddress(const std::string& address) {
     const std::optional<std::string> command = m_platform.WebPageCommand();
     if (!command)
         return shell;
-    const std::vector<std::string> argv = WebPageArguments(*command, address);
-    if (argv.empty())
-        return shell;
-    return m_platform.Run(argv);
+    return m_platform.RunWebPageCommand(*command, address).value_or(shell);
 }
 
 void CHyperLink::ShowOpenError(int code) {

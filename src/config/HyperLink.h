@@ -23,10 +23,13 @@ class ILinkPlatform {
   public:
     virtual ~ILinkPlatform() = default;
     virtual int ShellOpen(const std::string& address) = 0;
-    // The command line registered for web pages (a desktop entry's Exec= line), if any.
+    // The command registered for web pages, if any, in the system's own form: a desktop
+    // entry's Exec= line, or the ".htm" class's open command (a Windows command line).
     virtual std::optional<std::string> WebPageCommand() = 0;
-    // Starts a program with its arguments, without a shell.
-    virtual int Run(const std::vector<std::string>& argv) = 0;
+    // Runs that command for the address, read by the system's own rules (WebPageArguments,
+    // WebPageCommandLine); nothing when it names no program to run.
+    virtual std::optional<int> RunWebPageCommand(const std::string& command,
+                                                 const std::string& address) = 0;
     virtual void Beep() = 0;
 };
 
@@ -46,6 +49,11 @@ std::string OpenErrorText(int code);
 // placeholder, all its words and then the address. Other field codes are dropped; quoting
 // follows desktop-entry rules. Empty when the command has no program.
 std::vector<std::string> WebPageArguments(const std::string& command, const std::string& address);
+
+// The Windows command line to run for a registered command and an address: the command cut
+// where its first quoted "%1" begins (else its first bare %1; else kept whole), then a blank
+// and the address. The command's own quoting and backslashes stay as they are.
+std::string WebPageCommandLine(const std::string& command, const std::string& address);
 
 class CHyperLink {
   public:

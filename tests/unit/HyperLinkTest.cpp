@@ -13,11 +13,8 @@ struct FakeLinkPlatform : ILinkPlatform, ILinkWidget, IMessageBox {
         return shellResult;
     }
     std::optional<std::string> WebPageCommand() override { return command; }
-    int Run(const std::vector<std::string>& argv) override {
-        std::string line = "Run";
-        for (const auto& a : argv)
-            line += " [" + a + "]";
-        log.push_back(line);
+    std::optional<int> RunWebPageCommand(const std::string& c, const std::string& a) override {
+        log.push_back("Run [" + c + "] [" + a + "]");
         return runResult;
     }
     void Beep() override { log.push_back("Beep"); }
@@ -30,7 +27,7 @@ struct FakeLinkPlatform : ILinkPlatform, ILinkWidget, IMessageBox {
     Log log;
     int shellResult = 42;
     std::optional<std::string> command;
-    int runResult = 42;
+    std::optional<int> runResult = 42;
 };
 
 class Link : public ::testing::Test {
@@ -70,18 +67,41 @@ TEST_F(Link, AFailedOpenBeepsNamesTheReasonAndClearsTheVisit) {
               "filename extension.");
 }
 
-TEST_F(Link, FallbackRunsTheWebPageCommandWithoutAShell) {
+TEST_F(Link, FallbackRunsTheWebPageCommandWhenTheShellFails) {
     platform.shellResult = 31;
     platform.command = "/usr/bin/browser --new-window %u";
-    EXPECT_EQ(link.OpenAddress("http://a.example/x?y=1;rm -rf"), 42);
-    EXPECT_EQ(platform.log.back(),
-              "Run [/usr/bin/browser] [--new-window] [http://a.example/x?y=1;rm -rf]");
+    EXPECT_EQ(link.OpenAddress("http://a.example/x"), 42);
+    EXPECT_EQ(platform.log.back(), "Run [/usr/bin/browser --new-window %u] [http://a.example/x]");
 
     platform.runResult = 2;
     EXPECT_EQ(link.OpenAddress("http://a.example"), 2);  // the run's result is the answer
 
+    platform.runResult.reset();  // the command names no program: the shell's
+    EXPECT_EQ(link.OpenAddress("http://a.example"), 31);
+
     platform.command.reset();
+    platform.log.clear();
     EXPECT_EQ(link.OpenAddress("http://a.example"), 31);  // nothing registered: the shell's
+    EXPECT_EQ(platform.log, (Log{"ShellOpen http://a.example"}));
+}
+
+TEST(WebPageCommand, AWindowsCommandIsCutAtItsAddressPlaceholder) {
+    const std::string a = "http://a.example/p";
+    const struct {
+        const char* command;
+        std::string line;
+    } cases[] = {
+        // A quoted path with blanks and backslashes stays as it is.
+        {R"("C:\Program Files\Browser.exe" "%1")", R"("C:\Program Files\Browser.exe"  )" + a},
+        {R"(C:\windows\system32\winebrowser.exe %1)",
+         R"(C:\windows\system32\winebrowser.exe )" + a},
+        {R"("C:\B.exe" -osint -url "%1" --x)", R"("C:\B.exe" -osint -url  )" + a},
+        // The quoted placeholder is looked for first, then a bare one.
+        {R"(b.exe --a%1 "%1")", R"(b.exe --a%1  )" + a},
+        {R"("C:\B.exe")", R"("C:\B.exe" )" + a},  // no placeholder: the whole command
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WebPageCommandLine(c.command, a), c.line) << c.command;
 }
 
 TEST(WebPageCommand, PlaceholdersQuotingAndFieldCodes) {
