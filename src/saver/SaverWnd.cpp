@@ -73,7 +73,8 @@ void CSaverWnd::OnTimer(int id) {
     m_bIgnoreInput = false;
     // A prompt over a desktop whose keys go elsewhere would protect nothing: once a password
     // would be asked, a saver without the keyboard and pointer ends instead of pretending.
-    if (PasswordDue() && m_password.IsAvailable() && !m_platform.HoldsInput()) {
+    // The password check is looked for only then (each look can search for a library).
+    if (!m_platform.HoldsInput() && PasswordDue() && m_password.IsAvailable()) {
         m_bIgnoreInput = true;
         Finish(false);
         return;

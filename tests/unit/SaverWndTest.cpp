@@ -71,7 +71,10 @@ class FakeSaverPlatform : public ISaverPlatform {
 class FakePassword : public IScreenSaverPassword {
   public:
     explicit FakePassword(CallLog& log) : m_log(log) {}
-    bool IsAvailable() override { return available; }
+    bool IsAvailable() override {
+        ++lookups;
+        return available;
+    }
     bool Verify(WindowHandle window) override {
         m_log.push_back("Verify " + std::to_string(window));
         if (onVerify)
@@ -79,6 +82,7 @@ class FakePassword : public IScreenSaverPassword {
         return answer;
     }
     bool available = true;
+    int lookups = 0;
     bool answer = true;
     std::function<void()> onVerify;
 
@@ -268,6 +272,17 @@ TEST_F(Saver, PasswordDelayCountsTwentyTicksASecond) {
         EXPECT_EQ(std::count(log.begin(), log.end(), "Verify 77"), c.asks ? 1 : 0);
         s.StopPlayback();
     }
+}
+
+TEST_F(Saver, ThePasswordCheckIsLookedForOnlyWhenAsked) {
+    Set(value::kPasswordDelay, 0);
+    password.available = false;  // as on Windows NT: each look searches for a missing library
+    Start();
+    Tick(100);
+    EXPECT_EQ(password.lookups, 0);
+    saver.OnClose();
+    EXPECT_EQ(password.lookups, 1);
+    EXPECT_EQ(log.back(), "DestroyWindow");  // no check: the close is accepted
 }
 
 TEST_F(Saver, RefusedPasswordKeepsTheSaverGoing) {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,6 +64,12 @@ class WineSaver : public ::testing::Test {
     TickCount ticks{World().home / "ticks"};
     long startTicks = 0;
 };
+
+bool Copy(const std::string& from, const std::string& to) {
+    std::error_code error;
+    return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing,
+                                      error);
+}
 
 bool IsRed(Rgb c) {
     return c.IsRed();
@@ -206,6 +213,52 @@ TEST_F(WineSaver, TheGuardStopsASecondSaverButNotThePasswordChange) {
     ASSERT_TRUE(Ticking(*saver));
     Xdotool({"key", "space"}, World().env);
     EXPECT_EQ(saver->Wait(60), 0);
+}
+
+// The system's password check, "PASSWORD.CPL" (tests/win32/TestPasswordCpl.cpp, which writes
+// down its load and each question): taken from the system folder only, and looked for only when
+// a close asks for the password.
+TEST_F(WineSaver, ThePasswordLibraryComesFromTheSystemFolderAtTheClose) {
+    const std::string library = std::string(ZELM_WINDOWS_BUILD_DIR) + "/PASSWORD.CPL";
+    const std::string trace = World().home / "password-trace";
+    const std::string dropped = World().home / "dropped";
+    const std::string system = World().env.at("WINEPREFIX") + "/drive_c/windows/system32";
+    mkdir(dropped.c_str(), 0700);
+    ASSERT_TRUE(Copy(library, dropped + "/PASSWORD.CPL"));
+    // The system folder has none again whatever the test does: the other tests close without one.
+    struct Remove {
+        std::string path;
+        ~Remove() { std::remove(path.c_str()); }
+    } installed{system + "/PASSWORD.CPL"};
+    const std::string red = ColourClip("red", 640, 480, 30);
+    ASSERT_TRUE(World().ImportReg(
+        ConfigText({red}, {{"NumFiles", 1}, {"VideoSize", 1}, {"PasswordDelay", 0}})));
+    extraEnv = {{"ZELM_PASSWORD_TRACE", WineWorld::WindowsPath(trace)},
+                {"ZELM_PASSWORD_ANSWER", "1"},
+                // A folder on the search path, as the current folder or the program's would be.
+                {"WINEPATH", WineWorld::WindowsPath(dropped)}};
+    const struct {
+        const char* where;
+        bool inSystemFolder;
+        const char* trace;
+    } cases[] = {
+        {"only on the search path: never loaded, the close accepted", false, ""},
+        {"in the system folder: loaded and asked at the close", true, "loaded\nasked\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        if (c.inSystemFolder)
+            ASSERT_TRUE(Copy(library, installed.path));
+        std::remove(trace.c_str());
+        auto saver = StartSaver();
+        ASSERT_TRUE(WaitFor(640, 512, IsRed));
+        // A password is due from the first tick; forty ticks look for nothing.
+        EXPECT_TRUE(ticks.GoesOn(*saver, startTicks, 40));
+        EXPECT_EQ(ReadFile(trace), "");
+        Xdotool({"key", "space"}, World().env);
+        EXPECT_EQ(saver->Wait(60), 0);
+        EXPECT_EQ(ReadFile(trace), c.trace);
+    }
 }
 
 // The host's window stands at 100, 100 with a client area of 320 x 240 (PreviewHost.cpp).
