@@ -92,13 +92,13 @@ TEST(WebPageCommand, AWindowsCommandIsCutAtItsAddressPlaceholder) {
         std::string line;
     } cases[] = {
         // A quoted path with blanks and backslashes stays as it is.
-        {R"("C:\Program Files\Browser.exe" "%1")", R"("C:\Program Files\Browser.exe"  )" + a},
+        {R"("C:\Program Files\Browser\b.exe" "%1")", R"("C:\Program Files\Browser\b.exe"  )" + a},
         {R"(C:\windows\system32\winebrowser.exe %1)",
-         R"(C:\windows\system32\winebrowser.exe )" + a},
-        {R"("C:\B.exe" -osint -url "%1" --x)", R"("C:\B.exe" -osint -url  )" + a},
+         R"(C:\windows\system32\winebrowser.exe  )" + a},
+        {R"("C:\B\b.exe" -osint -url "%1" --x)", R"("C:\B\b.exe" -osint -url  )" + a},
         // The quoted placeholder is looked for first, then a bare one.
         {R"(b.exe --a%1 "%1")", R"(b.exe --a%1  )" + a},
-        {R"("C:\B.exe")", R"("C:\B.exe" )" + a},  // no placeholder: the whole command
+        {R"("C:\B\b.exe")", R"("C:\B\b.exe" )" + a},  // no placeholder: the whole command
     };
     for (const auto& c : cases)
         EXPECT_EQ(WebPageCommandLine(c.command, a), c.line) << c.command;

@@ -247,8 +247,9 @@ TEST_F(WineSaver, ThePasswordLibraryComesFromTheSystemFolderAtTheClose) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
-        if (c.inSystemFolder)
+        if (c.inSystemFolder) {
             ASSERT_TRUE(Copy(library, installed.path));
+        }
         std::remove(trace.c_str());
         auto saver = StartSaver();
         ASSERT_TRUE(WaitFor(640, 512, IsRed));
