@@ -498,8 +498,9 @@ TEST_F(WineMediaFoundation, AnMp4PlaysFullScreenAndStartsAgainAtItsEnd) {
         // given, whatever box it is told).
         EXPECT_TRUE(WaitFor(640, 512, IsRed));
         EXPECT_TRUE(IsRed(At(2, 512)) && IsRed(At(1277, 512))) << At(1277, 512).Text();
-        EXPECT_TRUE(WaitFor(640, 512, IsBlue));
-        const bool again = ComesUnlessWineDeadlocks(IsRed);  // from the start again
+        // A renderer that deadlocks at the end may not have shown the last picture.
+        const bool again = ComesUnlessWineDeadlocks(IsBlue) &&
+                           ComesUnlessWineDeadlocks(IsRed);  // from the start again
         EXPECT_TRUE(Ticking(*saver));
         Xdotool({"key", "space"}, World().env);
         EXPECT_TRUE(Ended(*saver));
