@@ -109,8 +109,10 @@ bool CSaverWnd::OnSysCommand(std::uintptr_t command) {
     return command == kScScreenSave || command == kScClose;
 }
 
+// The last pixel inside the area: one further lies on another monitor where one adjoins, and
+// the cursor would show there.
 void CSaverWnd::ParkCursor() {
-    m_platform.SetCursorPos({m_platform.ScreenWidth(), m_platform.ScreenHeight()});
+    m_platform.SetCursorPos({m_nAreaLeft + m_nAreaWidth - 1, m_nAreaTop + m_nAreaHeight - 1});
 }
 
 void CSaverWnd::OnClose() {
