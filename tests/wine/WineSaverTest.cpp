@@ -215,6 +215,25 @@ TEST_F(WineSaver, TheGuardStopsASecondSaverButNotThePasswordChange) {
     EXPECT_EQ(saver->Wait(60), 0);
 }
 
+// A close never waits on the media graph for long: the desktop comes back at once and the
+// process ends within a few seconds whatever the graph does (wine's DirectShow could hang in
+// the stop of a one-file list with sound that had started again twice).
+TEST_F(WineSaver, AKeyEndsTheSaverAfterAOneFileListWithSoundStartedAgainTwice) {
+    const std::string clip = H264Clip("red-blue-tone.mp4", {"red", "blue"}, 320, 240, 0.5);
+    ASSERT_TRUE(World().ImportReg(ConfigText({clip}, {{"NumFiles", 1}, {"VideoSize", 1}})));
+    auto saver = StartSaver();
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        ASSERT_TRUE(WaitFor(640, 512, IsRed));
+        ASSERT_TRUE(WaitFor(640, 512, IsBlue));
+    }
+    ASSERT_TRUE(Ticking(*saver));
+    Xdotool({"key", "space"}, World().env);
+    EXPECT_TRUE(WaitFor(640, 512, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }))
+        << "no desktop";
+    EXPECT_EQ(saver->Wait(60), 0);
+}
+
 // The system's password check, "PASSWORD.CPL" (tests/win32/TestPasswordCpl.cpp, which writes
 // down its load and each question): taken from the system folder only, and looked for only when
 // a close asks for the password.
