@@ -138,6 +138,26 @@ std::string WebPageCommandLine(const std::string& command, const std::string& ad
     return command.substr(0, cut) + " " + address;
 }
 
+Rect SizeToText(Rect box, Size text, std::uint32_t style) {
+    if (style & kSsCenterImage) {
+        const int trim = (box.bottom - box.top - text.height) / 2;
+        box.top += trim;
+        box.bottom -= trim;
+    } else {
+        box.bottom = box.top + text.height;
+    }
+    if (style & kSsCenter) {
+        const int trim = (box.right - box.left - text.width) / 2;
+        box.left += trim;
+        box.right -= trim;
+    } else if (style & kSsRight) {
+        box.left = box.right - text.width;
+    } else {
+        box.right = box.left + text.width;
+    }
+    return box;
+}
+
 CHyperLink::CHyperLink(ILinkPlatform& platform, ILinkWidget& widget, IMessageBox& messages,
                        std::string appName)
     : m_platform(platform), m_widget(widget), m_messages(messages), m_appName(std::move(appName)) {}

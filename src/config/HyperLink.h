@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Geometry.h"
 #include "base/MessageBox.h"
 
 namespace zelm {
@@ -54,6 +55,16 @@ std::vector<std::string> WebPageArguments(const std::string& command, const std:
 // where its first quoted "%1" begins (else its first bare %1; else kept whole), then a blank
 // and the address. The command's own quoting and backslashes stay as they are.
 std::string WebPageCommandLine(const std::string& command, const std::string& address);
+
+// Static-control styles that say where a text sits in its box.
+inline constexpr std::uint32_t kSsCenter = 0x0001;
+inline constexpr std::uint32_t kSsRight = 0x0002;
+inline constexpr std::uint32_t kSsCenterImage = 0x0200;
+
+// The link's box (in its parent's coordinates) fitted to its text, so that it covers nothing
+// beside the text: as high as the text (kept centred with kSsCenterImage, else at the top), as
+// wide (kept centred with kSsCenter, at the right edge with kSsRight, else at the left).
+Rect SizeToText(Rect box, Size text, std::uint32_t style);
 
 class CHyperLink {
   public:

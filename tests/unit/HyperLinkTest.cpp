@@ -85,6 +85,22 @@ TEST_F(Link, FallbackRunsTheWebPageCommandWhenTheShellFails) {
     EXPECT_EQ(platform.log, (Log{"ShellOpen http://a.example"}));
 }
 
+TEST(LinkBox, SizeToTextKeepsTheTextsPlace) {
+    const Rect box{10, 20, 210, 40};  // 200 x 20
+    const Size text{81, 13};
+    const struct {
+        std::uint32_t style;
+        Rect fitted;
+    } cases[] = {
+        {0, {10, 20, 91, 33}},
+        {kSsRight, {129, 20, 210, 33}},
+        {kSsCenter | kSsCenterImage, {69, 23, 151, 37}},  // odd leftovers: halves truncated
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(SizeToText(box, text, c.style) == c.fitted) << c.style;
+    }
+}
+
 TEST(WebPageCommand, AWindowsCommandIsCutAtItsAddressPlaceholder) {
     const std::string a = "http://a.example/p";
     const struct {

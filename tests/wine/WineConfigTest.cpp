@@ -188,6 +188,12 @@ TEST_F(WineConfig, OpensAtItsSizeShowsEachPageAndSavesAnOptionChange) {
     EXPECT_LT(unitX, 9.0);
     EXPECT_GT(unitY, 11.0);
     EXPECT_LT(unitY, 17.0);
+    // Without an owner, centred on the 1280 x 1024 screen: the client area's middle lies within
+    // the frame's width across and the caption's height down of the screen's middle.
+    const int middleX = originX + static_cast<int>(298 * unitX / 8);
+    const int middleY = originY + static_cast<int>(271 * unitY / 16);
+    EXPECT_NEAR(middleX, 640, 8) << originX;
+    EXPECT_NEAR(middleY, 512, 24) << originY;
     const char* pages[] = {"general", "video-size", "file-list", "volume"};
     for (int page = 0; page < 4; ++page) {
         ShowPage(page);
