@@ -135,7 +135,20 @@ std::string WebPageCommandLine(const std::string& command, const std::string& ad
     std::size_t cut = command.find("\"%1\"");
     if (cut == std::string::npos)
         cut = command.find("%1");
-    return command.substr(0, cut) + " " + address;
+    // The address is one word of the line: blanks and quotes in it (from a settings value) are
+    // written as an address writes them, so that they add no words for the program.
+    std::string line = command.substr(0, cut) + " ";
+    for (const char c : address) {
+        if (c == ' ')
+            line += "%20";
+        else if (c == '\t')
+            line += "%09";
+        else if (c == '"')
+            line += "%22";
+        else
+            line += c;
+    }
+    return line;
 }
 
 Rect SizeToText(Rect box, Size text, std::uint32_t style) {

@@ -53,7 +53,8 @@ std::vector<std::string> WebPageArguments(const std::string& command, const std:
 
 // The Windows command line to run for a registered command and an address: the command cut
 // where its first quoted "%1" begins (else its first bare %1; else kept whole), then a blank
-// and the address. The command's own quoting and backslashes stay as they are.
+// and the address, its blanks and quotes percent-encoded. The command's own quoting and
+// backslashes stay as they are.
 std::string WebPageCommandLine(const std::string& command, const std::string& address);
 
 // Static-control styles that say where a text sits in its box.

@@ -118,6 +118,9 @@ TEST(WebPageCommand, AWindowsCommandIsCutAtItsAddressPlaceholder) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(WebPageCommandLine(c.command, a), c.line) << c.command;
+    // An address from the settings stays one word: it cannot add arguments for the program.
+    EXPECT_EQ(WebPageCommandLine("b.exe \"%1\"", "http://a.example/ \"--x\"\t-y"),
+              "b.exe  http://a.example/%20%22--x%22%09-y");
 }
 
 TEST(WebPageCommand, PlaceholdersQuotingAndFieldCodes) {
