@@ -12,7 +12,8 @@
 
 namespace zelm {
 
-// Optional libraries, looked up by file and entry name at the moment of use.
+// Optional libraries of the system, looked up by file and entry name at the moment of use, in
+// the system's own folder only.
 class ILibraryLoader {
   public:
     virtual ~ILibraryLoader() = default;

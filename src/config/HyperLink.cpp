@@ -131,6 +131,46 @@ std::vector<std::string> WebPageArguments(const std::string& command, const std:
     return argv;
 }
 
+std::string WebPageCommandLine(const std::string& command, const std::string& address) {
+    std::size_t cut = command.find("\"%1\"");
+    if (cut == std::string::npos)
+        cut = command.find("%1");
+    // The address is one word of the line: blanks and quotes in it (from a settings value) are
+    // written as an address writes them, so that they add no words for the program.
+    std::string line = command.substr(0, cut) + " ";
+    for (const char c : address) {
+        if (c == ' ')
+            line += "%20";
+        else if (c == '\t')
+            line += "%09";
+        else if (c == '"')
+            line += "%22";
+        else
+            line += c;
+    }
+    return line;
+}
+
+Rect SizeToText(Rect box, Size text, std::uint32_t style) {
+    if (style & kSsCenterImage) {
+        const int trim = (box.bottom - box.top - text.height) / 2;
+        box.top += trim;
+        box.bottom -= trim;
+    } else {
+        box.bottom = box.top + text.height;
+    }
+    if (style & kSsCenter) {
+        const int trim = (box.right - box.left - text.width) / 2;
+        box.left += trim;
+        box.right -= trim;
+    } else if (style & kSsRight) {
+        box.left = box.right - text.width;
+    } else {
+        box.right = box.left + text.width;
+    }
+    return box;
+}
+
 CHyperLink::CHyperLink(ILinkPlatform& platform, ILinkWidget& widget, IMessageBox& messages,
                        std::string appName)
     : m_platform(platform), m_widget(widget), m_messages(messages), m_appName(std::move(appName)) {}
@@ -181,10 +221,7 @@ int CHyperLink::OpenAddress(const std::string& address) {
     const std::optional<std::string> command = m_platform.WebPageCommand();
     if (!command)
         return shell;
-    const std::vector<std::string> argv = WebPageArguments(*command, address);
-    if (argv.empty())
-        return shell;
-    return m_platform.Run(argv);
+    return m_platform.RunWebPageCommand(*command, address).value_or(shell);
 }
 
 void CHyperLink::ShowOpenError(int code) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Geometry.h"
 #include "base/MessageBox.h"
 
 namespace zelm {
@@ -23,10 +24,13 @@ class ILinkPlatform {
   public:
     virtual ~ILinkPlatform() = default;
     virtual int ShellOpen(const std::string& address) = 0;
-    // The command line registered for web pages (a desktop entry's Exec= line), if any.
+    // The command registered for web pages, if any, in the system's own form: a desktop
+    // entry's Exec= line, or the ".htm" class's open command (a Windows command line).
     virtual std::optional<std::string> WebPageCommand() = 0;
-    // Starts a program with its arguments, without a shell.
-    virtual int Run(const std::vector<std::string>& argv) = 0;
+    // Runs that command for the address, read by the system's own rules (WebPageArguments,
+    // WebPageCommandLine); nothing when it names no program to run.
+    virtual std::optional<int> RunWebPageCommand(const std::string& command,
+                                                 const std::string& address) = 0;
     virtual void Beep() = 0;
 };
 
@@ -46,6 +50,22 @@ std::string OpenErrorText(int code);
 // placeholder, all its words and then the address. Other field codes are dropped; quoting
 // follows desktop-entry rules. Empty when the command has no program.
 std::vector<std::string> WebPageArguments(const std::string& command, const std::string& address);
+
+// The Windows command line to run for a registered command and an address: the command cut
+// where its first quoted "%1" begins (else its first bare %1; else kept whole), then a blank
+// and the address, its blanks and quotes percent-encoded. The command's own quoting and
+// backslashes stay as they are.
+std::string WebPageCommandLine(const std::string& command, const std::string& address);
+
+// Static-control styles that say where a text sits in its box.
+inline constexpr std::uint32_t kSsCenter = 0x0001;
+inline constexpr std::uint32_t kSsRight = 0x0002;
+inline constexpr std::uint32_t kSsCenterImage = 0x0200;
+
+// The link's box (in its parent's coordinates) fitted to its text, so that it covers nothing
+// beside the text: as high as the text (kept centred with kSsCenterImage, else at the top), as
+// wide (kept centred with kSsCenter, at the right edge with kSsRight, else at the left).
+Rect SizeToText(Rect box, Size text, std::uint32_t style);
 
 class CHyperLink {
   public:

@@ -44,8 +44,7 @@ class CHostedSaver : public CSaverPlayback, private IPlaybackHost {
     // IPlaybackHost: the host's window is the screen; nothing of the desktop is touched.
     WindowHandle OwnWindow() override { return m_platform.Handle(); }
     bool SetScreenSaverRunning(bool) override { return false; }
-    Point GetCursorPos() override { return {}; }
-    void SetCursorPos(Point) override {}
+    void ParkCursor() override {}
     int ScreenWidth() override { return m_size.width; }
     int ScreenHeight() override { return m_size.height; }
     void StartTimer() override {}  // the tick runs for the whole life

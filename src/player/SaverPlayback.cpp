@@ -20,7 +20,7 @@ void CSaverPlayback::StartSaver() {
 
     m_hOwner = host.OwnWindow();
     const std::string path = ChooseFirstEntry(profile, m_services.random, m_nNumFiles, m_bRandom);
-    host.SetCursorPos({host.ScreenWidth(), host.ScreenHeight()});
+    host.ParkCursor();
     OpenAndPlay(path);
 }
 

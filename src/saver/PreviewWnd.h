@@ -49,8 +49,7 @@ class CPreviewWnd : public CPreviewPlayback, private IPlaybackHost {
     // IPlaybackHost: the preview uses only its window, the timer and the quit request.
     WindowHandle OwnWindow() override { return m_platform.Handle(); }
     bool SetScreenSaverRunning(bool) override { return false; }
-    Point GetCursorPos() override { return {}; }
-    void SetCursorPos(Point) override {}
+    void ParkCursor() override {}
     int ScreenWidth() override { return 0; }
     int ScreenHeight() override { return 0; }
     void RequestClose() override {}

@@ -73,7 +73,8 @@ void CSaverWnd::OnTimer(int id) {
     m_bIgnoreInput = false;
     // A prompt over a desktop whose keys go elsewhere would protect nothing: once a password
     // would be asked, a saver without the keyboard and pointer ends instead of pretending.
-    if (PasswordDue() && m_password.IsAvailable() && !m_platform.HoldsInput()) {
+    // The password check is looked for only then (each look can search for a library).
+    if (!m_platform.HoldsInput() && PasswordDue() && m_password.IsAvailable()) {
         m_bIgnoreInput = true;
         Finish(false);
         return;
@@ -108,8 +109,10 @@ bool CSaverWnd::OnSysCommand(std::uintptr_t command) {
     return command == kScScreenSave || command == kScClose;
 }
 
+// The last pixel inside the area: one further lies on another monitor where one adjoins, and
+// the cursor would show there.
 void CSaverWnd::ParkCursor() {
-    m_platform.SetCursorPos({m_platform.ScreenWidth(), m_platform.ScreenHeight()});
+    m_platform.SetCursorPos({m_nAreaLeft + m_nAreaWidth - 1, m_nAreaTop + m_nAreaHeight - 1});
 }
 
 void CSaverWnd::OnClose() {

@@ -108,7 +108,6 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
   private:
     void OnCreate();
     void MovementCheck();
-    void ParkCursor();
     void Finish(bool locked = true);
     bool PasswordDue() const;
 
@@ -118,8 +117,7 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
         m_bPrevSaverRunning = m_platform.SetScreenSaverRunning(running);
         return m_bPrevSaverRunning;
     }
-    Point GetCursorPos() override { return m_platform.GetCursorPos(); }
-    void SetCursorPos(Point position) override { m_platform.SetCursorPos(position); }
+    void ParkCursor() override;
     int ScreenWidth() override { return m_platform.ScreenWidth(); }
     int ScreenHeight() override { return m_platform.ScreenHeight(); }
     void PostQuitMessage(int) override { m_platform.DestroyWindow(); }

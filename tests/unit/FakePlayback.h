@@ -151,14 +151,7 @@ class FakeHost : public IPlaybackHost {
         saverRunning = running;
         return previous;
     }
-    Point GetCursorPos() override {
-        m_log.push_back("GetCursorPos");
-        return cursor;
-    }
-    void SetCursorPos(Point p) override {
-        m_log.push_back("SetCursorPos " + std::to_string(p.x) + " " + std::to_string(p.y));
-        cursor = p;
-    }
+    void ParkCursor() override { m_log.push_back("ParkCursor"); }
     int ScreenWidth() override { return screenWidth; }
     int ScreenHeight() override { return screenHeight; }
     void StartTimer() override { m_log.push_back("StartTimer"); }
@@ -169,7 +162,6 @@ class FakeHost : public IPlaybackHost {
     }
 
     bool saverRunning = false;
-    Point cursor{100, 200};
     int screenWidth = 1280;
     int screenHeight = 1024;
 

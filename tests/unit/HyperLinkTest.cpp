@@ -13,11 +13,8 @@ struct FakeLinkPlatform : ILinkPlatform, ILinkWidget, IMessageBox {
         return shellResult;
     }
     std::optional<std::string> WebPageCommand() override { return command; }
-    int Run(const std::vector<std::string>& argv) override {
-        std::string line = "Run";
-        for (const auto& a : argv)
-            line += " [" + a + "]";
-        log.push_back(line);
+    std::optional<int> RunWebPageCommand(const std::string& c, const std::string& a) override {
+        log.push_back("Run [" + c + "] [" + a + "]");
         return runResult;
     }
     void Beep() override { log.push_back("Beep"); }
@@ -30,7 +27,7 @@ struct FakeLinkPlatform : ILinkPlatform, ILinkWidget, IMessageBox {
     Log log;
     int shellResult = 42;
     std::optional<std::string> command;
-    int runResult = 42;
+    std::optional<int> runResult = 42;
 };
 
 class Link : public ::testing::Test {
@@ -70,18 +67,60 @@ TEST_F(Link, AFailedOpenBeepsNamesTheReasonAndClearsTheVisit) {
               "filename extension.");
 }
 
-TEST_F(Link, FallbackRunsTheWebPageCommandWithoutAShell) {
+TEST_F(Link, FallbackRunsTheWebPageCommandWhenTheShellFails) {
     platform.shellResult = 31;
     platform.command = "/usr/bin/browser --new-window %u";
-    EXPECT_EQ(link.OpenAddress("http://a.example/x?y=1;rm -rf"), 42);
-    EXPECT_EQ(platform.log.back(),
-              "Run [/usr/bin/browser] [--new-window] [http://a.example/x?y=1;rm -rf]");
+    EXPECT_EQ(link.OpenAddress("http://a.example/x"), 42);
+    EXPECT_EQ(platform.log.back(), "Run [/usr/bin/browser --new-window %u] [http://a.example/x]");
 
     platform.runResult = 2;
     EXPECT_EQ(link.OpenAddress("http://a.example"), 2);  // the run's result is the answer
 
+    platform.runResult.reset();  // the command names no program: the shell's
+    EXPECT_EQ(link.OpenAddress("http://a.example"), 31);
+
     platform.command.reset();
+    platform.log.clear();
     EXPECT_EQ(link.OpenAddress("http://a.example"), 31);  // nothing registered: the shell's
+    EXPECT_EQ(platform.log, (Log{"ShellOpen http://a.example"}));
+}
+
+TEST(LinkBox, SizeToTextKeepsTheTextsPlace) {
+    const Rect box{10, 20, 210, 40};  // 200 x 20
+    const Size text{81, 13};
+    const struct {
+        std::uint32_t style;
+        Rect fitted;
+    } cases[] = {
+        {0, {10, 20, 91, 33}},
+        {kSsRight, {129, 20, 210, 33}},
+        {kSsCenter | kSsCenterImage, {69, 23, 151, 37}},  // odd leftovers: halves truncated
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(SizeToText(box, text, c.style) == c.fitted) << c.style;
+    }
+}
+
+TEST(WebPageCommand, AWindowsCommandIsCutAtItsAddressPlaceholder) {
+    const std::string a = "http://a.example/p";
+    const struct {
+        const char* command;
+        std::string line;
+    } cases[] = {
+        // A quoted path with blanks and backslashes stays as it is.
+        {R"("C:\Program Files\Browser\b.exe" "%1")", R"("C:\Program Files\Browser\b.exe"  )" + a},
+        {R"(C:\windows\system32\winebrowser.exe %1)",
+         R"(C:\windows\system32\winebrowser.exe  )" + a},
+        {R"("C:\B\b.exe" -osint -url "%1" --x)", R"("C:\B\b.exe" -osint -url  )" + a},
+        // The quoted placeholder is looked for first, then a bare one.
+        {R"(b.exe --a%1 "%1")", R"(b.exe --a%1  )" + a},
+        {R"("C:\B\b.exe")", R"("C:\B\b.exe" )" + a},  // no placeholder: the whole command
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WebPageCommandLine(c.command, a), c.line) << c.command;
+    // An address from the settings stays one word: it cannot add arguments for the program.
+    EXPECT_EQ(WebPageCommandLine("b.exe \"%1\"", "http://a.example/ \"--x\"\t-y"),
+              "b.exe  http://a.example/%20%22--x%22%09-y");
 }
 
 TEST(WebPageCommand, PlaceholdersQuotingAndFieldCodes) {

@@ -174,5 +174,21 @@ TEST_F(Placement, NoVideoWindowNoStep) {
     EXPECT_TRUE(log.empty());
 }
 
+// A dialog centred on its owner, kept within the monitor's work area.
+TEST(Geometry, CentredWithinItsBounds) {
+    const Rect screen{0, 0, 1280, 1024};
+    const struct {
+        Rect area;
+        Size box;
+        Point at;
+    } cases[] = {
+        {{100, 100, 900, 700}, {400, 300}, {300, 250}},
+        {{1000, 0, 1280, 200}, {400, 300}, {880, 0}},  // pushed back inside, right and top
+        {screen, {1400, 1100}, {0, 0}},                // larger: its corner stays visible
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CentredWithin(c.area, c.box, screen), c.at) << c.area.left;
+}
+
 }  // namespace
 }  // namespace zelm

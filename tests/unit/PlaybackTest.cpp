@@ -140,7 +140,7 @@ TEST_F(Playback, StartSaverReadsSettingsChoosesParksThePointerAndPlays) {
     EXPECT_EQ(saver.m_lVolume, -5000);
     EXPECT_EQ(saver.m_hOwner, 42);
     // The flag, the saved pointer and the dismissal settings are the saver window's share.
-    CallLog expected = {"SeedWithTime", "SetCursorPos 1280 1024"};
+    CallLog expected = {"SeedWithTime", "ParkCursor"};
     expected.insert(expected.end(), kBuild.begin(), kBuild.end());
     expected.insert(expected.end(), {"GetVideoSize", "SetWindowPosition 320 272 640 480",
                                      "put_Owner 42", "put_Volume -5000", "put_MessageDrain 42",

@@ -71,7 +71,10 @@ class FakeSaverPlatform : public ISaverPlatform {
 class FakePassword : public IScreenSaverPassword {
   public:
     explicit FakePassword(CallLog& log) : m_log(log) {}
-    bool IsAvailable() override { return available; }
+    bool IsAvailable() override {
+        ++lookups;
+        return available;
+    }
     bool Verify(WindowHandle window) override {
         m_log.push_back("Verify " + std::to_string(window));
         if (onVerify)
@@ -79,6 +82,7 @@ class FakePassword : public IScreenSaverPassword {
         return answer;
     }
     bool available = true;
+    int lookups = 0;
     bool answer = true;
     std::function<void()> onVerify;
 
@@ -128,7 +132,7 @@ TEST_F(Saver, StartTellsTheSystemSavesThePointerAndReadsTheDismissalSettingsBefo
     ASSERT_GE(log.size(), 3u);
     // The flag before the pointer is parked and the graph built.
     EXPECT_EQ(CallLog(log.begin(), log.begin() + 3),
-              (CallLog{"SetScreenSaverRunning 1", "SetCursorPos 1920 1080", "CoInitialize"}));
+              (CallLog{"SetScreenSaverRunning 1", "SetCursorPos 1919 1079", "CoInitialize"}));
     EXPECT_TRUE(saver.m_bPrevSaverRunning == false && platform.saverRunning);
     EXPECT_EQ(saver.m_ptSavedCursor, (Point{500, 400}));
     EXPECT_EQ(saver.m_nPasswordDelay, 3);
@@ -204,7 +208,7 @@ TEST_F(Saver, SensitivityZeroClosesOnAnyMove) {
 
 TEST_F(Saver, InputBeforeTheFirstTickIsIgnored) {
     Start();
-    EXPECT_EQ(saver.m_ptLastCursor, (Point{1920, 1080}));
+    EXPECT_EQ(saver.m_ptLastCursor, (Point{1919, 1079}));
     Move(500, 500);
     saver.OnKeyOrButtonDown();
     saver.OnActivate(false);
@@ -228,10 +232,36 @@ TEST_F(Saver, DeactivationClosesOnlyAfterAMove) {
     EXPECT_EQ(platform.closesPosted, 1);
 }
 
+TEST_F(Saver, TheCursorIsParkedOnTheLastPixelOfTheCoveredArea) {
+    const struct {
+        int multiMonitors;
+        Point origin;  // of the primary screen, 1920 x 1080
+        Rect desktop;
+        Point parked;
+    } cases[] = {
+        // A taller monitor right of the primary: one pixel further would show on it.
+        {0, {0, 0}, {0, 0, 3840, 1200}, {1919, 1079}},
+        {1, {0, 0}, {0, 0, 3840, 1200}, {3839, 1199}},
+        // On X the primary need not be the leftmost monitor.
+        {0, {1280, 0}, {0, 0, 3200, 1080}, {3199, 1079}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.multiMonitors) + " " + std::to_string(c.origin.x));
+        Set(value::kMultiMonitors, c.multiMonitors);
+        platform.origin = c.origin;
+        platform.desktop = c.desktop;
+        CSaverWnd s(platform, password, media, profile, random);
+        ASSERT_TRUE(s.CreateSaverWindow());
+        s.StartSaver();
+        EXPECT_EQ(platform.cursor, c.parked);
+        s.StopPlayback();
+    }
+}
+
 TEST_F(Saver, AcceptedCloseRestoresEverythingInOrder) {
     Set(value::kPasswordDelay, 10);
     Start();
-    EXPECT_EQ(platform.cursor, (Point{1920, 1080}));  // parked in the corner
+    EXPECT_EQ(platform.cursor, (Point{1919, 1079}));  // parked in the corner
     Tick(5);
     log.clear();
     saver.OnClose();  // within the delay: no password
@@ -268,6 +298,17 @@ TEST_F(Saver, PasswordDelayCountsTwentyTicksASecond) {
         EXPECT_EQ(std::count(log.begin(), log.end(), "Verify 77"), c.asks ? 1 : 0);
         s.StopPlayback();
     }
+}
+
+TEST_F(Saver, ThePasswordCheckIsLookedForOnlyWhenAsked) {
+    Set(value::kPasswordDelay, 0);
+    password.available = false;  // as on Windows NT: each look searches for a missing library
+    Start();
+    Tick(100);
+    EXPECT_EQ(password.lookups, 0);
+    saver.OnClose();
+    EXPECT_EQ(password.lookups, 1);
+    EXPECT_EQ(log.back(), "DestroyWindow");  // no check: the close is accepted
 }
 
 TEST_F(Saver, RefusedPasswordKeepsTheSaverGoing) {
@@ -338,7 +379,7 @@ TEST_F(Saver, ACloseDuringThePasswordPromptIsDropped) {
     };
     saver.OnClose();
     EXPECT_EQ(std::count(log.begin(), log.end(), "Verify 77"), 1);
-    EXPECT_EQ(platform.cursor, (Point{1920, 1080}));  // parked again by the dropped close
+    EXPECT_EQ(platform.cursor, (Point{1919, 1079}));  // parked again by the dropped close
     EXPECT_EQ(saver.m_nTicks, 4);
 }
 

@@ -188,6 +188,12 @@ TEST_F(WineConfig, OpensAtItsSizeShowsEachPageAndSavesAnOptionChange) {
     EXPECT_LT(unitX, 9.0);
     EXPECT_GT(unitY, 11.0);
     EXPECT_LT(unitY, 17.0);
+    // Without an owner, centred on the 1280 x 1024 screen: the client area's middle lies within
+    // the frame's width across and the caption's height down of the screen's middle.
+    const int middleX = originX + static_cast<int>(298 * unitX / 8);
+    const int middleY = originY + static_cast<int>(271 * unitY / 16);
+    EXPECT_NEAR(middleX, 640, 8) << originX;
+    EXPECT_NEAR(middleY, 512, 24) << originY;
     const char* pages[] = {"general", "video-size", "file-list", "volume"};
     for (int page = 0; page < 4; ++page) {
         ShowPage(page);
@@ -314,33 +320,68 @@ TEST_F(WineConfig, CancelForgetsAnOptionChange) {
     EXPECT_EQ(World().Query(kConfigKey, "Random"), std::nullopt);
 }
 
-// The link opens its address with the shell: wine's shell hands web addresses to the first of
-// its browsers, here a script that writes down what it was given.
-TEST_F(WineConfig, TheLinkOpensTheDownloadPageThroughTheShell) {
+// Wine's shell hands web addresses to the first of its browsers: here a script that writes
+// down what it was given. The settings text registers it, with the download page.
+std::string RecordingBrowser(const std::string& given) {
     const std::string recorder = World().home / "record-browser";
-    const std::string given = World().home / "browser-args";
     WriteFile(recorder, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + given + "'\n");
     chmod(recorder.c_str(), 0755);
     std::remove(given.c_str());
-    ASSERT_TRUE(World().ImportReg(
-        ConfigText({}, {}) + "\n[HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser]\n\"Browsers\"=\"" +
-        recorder +
-        "\"\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Update]\n"
-        "\"DownloadPage\"=\"http://downloads.zelm.test/get.php\"\n"));
-    Open();
-    // The first browser start in a new prefix is sometimes lost inside wine; a second click
-    // asks again (what is checked is what reaches the browser).
-    bool opened = false;
-    for (int click = 0; click < 3 && !opened; ++click) {
-        Click(18, 62, 137, 10, false);  // the link
-        opened =
-            WaitUntil([&] { return ReadFile(given) == "http://downloads.zelm.test/get.php\n"; },
-                      kEventTimeoutMs);
+    return ConfigText({}, {}) +
+           "\n[HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser]\n\"Browsers\"=\"" + recorder +
+           "\"\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Update]\n"
+           "\"DownloadPage\"=\"http://downloads.zelm.test/get.php\"\n";
+}
+
+// wine's own launcher for web pages, as the prefix registers it.
+constexpr char kWineBrowserCommand[] = R"(@="\"C:\\windows\\system32\\winebrowser.exe\" \"%1\"")";
+
+class WineLink : public WineConfig {
+  protected:
+    // Clicks the link until the download page reaches the browser (the first browser start in
+    // a new prefix is sometimes lost inside wine; what is checked is what reaches the browser),
+    // then cancels the dialog.
+    void ClickReachesTheBrowser(const std::string& given) {
+        Open();
+        bool opened = false;
+        for (int click = 0; click < 3 && !opened; ++click) {
+            Click(18, 62, 137, 10, false);  // the link
+            opened =
+                WaitUntil([&] { return ReadFile(given) == "http://downloads.zelm.test/get.php\n"; },
+                          kEventTimeoutMs);
+        }
+        EXPECT_TRUE(opened) << ReadFile(given);
+        Click(244, 27, 47, 14);  // Cancel
+        Answer("Make a donation", "n");
+        EXPECT_EQ(dialog->Wait(60), 0);
     }
-    EXPECT_TRUE(opened) << ReadFile(given);
-    Click(244, 27, 47, 14);  // Cancel
-    Answer("Make a donation", "n");
-    EXPECT_EQ(dialog->Wait(60), 0);
+};
+
+TEST_F(WineLink, TheLinkOpensTheDownloadPageThroughTheShell) {
+    const std::string given = World().home / "browser-args";
+    ASSERT_TRUE(World().ImportReg(RecordingBrowser(given)));
+    ClickReachesTheBrowser(given);
+}
+
+// With nothing for web addresses in the shell, the link runs the command registered for web
+// pages as a Windows command line: wine's launcher, its path quoted with backslashes.
+TEST_F(WineLink, WithoutAHandlerForAddressesTheLinkRunsTheWebPageCommand) {
+    const std::string given = World().home / "browser-args";
+    // The prefix's handler for http comes back whatever the test does.
+    struct Restore {
+        ~Restore() {
+            World().ImportReg(std::string("[HKEY_CLASSES_ROOT\\http]\n\"URL Protocol\"=\"\"\n\n"
+                                          "[HKEY_CLASSES_ROOT\\http\\shell\\open\\command]\n") +
+                              kWineBrowserCommand + "\n");
+        }
+    } restore;
+    ASSERT_TRUE(World().ImportReg(RecordingBrowser(given) +
+                                  "\n[-HKEY_CLASSES_ROOT\\http]\n\n"
+                                  "[HKEY_CLASSES_ROOT\\.htm]\n@=\"htmlfile\"\n\n"
+                                  "[HKEY_CLASSES_ROOT\\htmlfile\\shell\\open\\command]\n" +
+                                  kWineBrowserCommand + "\n"));
+    ASSERT_NE(World().Wine({"reg", "query", "HKCR\\http"}).exitCode, 0);
+    ClickReachesTheBrowser(given);
 }
 
 // A proxy that wants credentials: the dialog asks for them once, the check goes through, and

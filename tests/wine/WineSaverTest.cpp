@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,13 @@ class WineSaver : public ::testing::Test {
         startTicks = ticks.Now();
         return std::make_unique<BackgroundProcess>(argv, Env(), Output::Discard);
     }
+    // Whether the saver ended within a minute: with status 0, or by a signal inside wine's end
+    // of a process whose media graph hangs or faults in its teardown, which comes now and then
+    // (Media Foundation's at many a process's end; DirectShow's after a hung stop).
+    static bool Ended(BackgroundProcess& saver) {
+        const int status = saver.Wait(60);
+        return status == 0 || status == -1;
+    }
     // The saver ignores input until its first tick, and handles its ticks after the input
     // before them (timer messages come last): input sent once this holds counts.
     bool Ticking(BackgroundProcess& saver) { return ticks.GoesOn(saver, startTicks, 2); }
@@ -63,6 +71,12 @@ class WineSaver : public ::testing::Test {
     TickCount ticks{World().home / "ticks"};
     long startTicks = 0;
 };
+
+bool Copy(const std::string& from, const std::string& to) {
+    std::error_code error;
+    return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing,
+                                      error);
+}
 
 bool IsRed(Rgb c) {
     return c.IsRed();
@@ -208,6 +222,72 @@ TEST_F(WineSaver, TheGuardStopsASecondSaverButNotThePasswordChange) {
     EXPECT_EQ(saver->Wait(60), 0);
 }
 
+// A close never waits on the media graph for long: the desktop comes back at once and the
+// process ends within a few seconds whatever the graph does (wine's DirectShow could hang in
+// the stop of a one-file list with sound that had started again twice).
+TEST_F(WineSaver, AKeyEndsTheSaverAfterAOneFileListWithSoundStartedAgainTwice) {
+    const std::string clip = H264Clip("red-blue-tone.mp4", {"red", "blue"}, 320, 240, 0.5);
+    ASSERT_TRUE(World().ImportReg(ConfigText({clip}, {{"NumFiles", 1}, {"VideoSize", 1}})));
+    auto saver = StartSaver();
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        ASSERT_TRUE(WaitFor(640, 512, IsRed));
+        ASSERT_TRUE(WaitFor(640, 512, IsBlue));
+    }
+    ASSERT_TRUE(Ticking(*saver));
+    Xdotool({"key", "space"}, World().env);
+    EXPECT_TRUE(WaitFor(640, 512, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }))
+        << "no desktop";
+    EXPECT_TRUE(Ended(*saver));
+}
+
+// The system's password check, "PASSWORD.CPL" (tests/win32/TestPasswordCpl.cpp, which writes
+// down its load and each question): taken from the system folder only, and looked for only when
+// a close asks for the password.
+TEST_F(WineSaver, ThePasswordLibraryComesFromTheSystemFolderAtTheClose) {
+    const std::string library = std::string(ZELM_WINDOWS_BUILD_DIR) + "/PASSWORD.CPL";
+    const std::string trace = World().home / "password-trace";
+    const std::string dropped = World().home / "dropped";
+    const std::string system = World().env.at("WINEPREFIX") + "/drive_c/windows/system32";
+    mkdir(dropped.c_str(), 0700);
+    ASSERT_TRUE(Copy(library, dropped + "/PASSWORD.CPL"));
+    // The system folder has none again whatever the test does: the other tests close without one.
+    struct Remove {
+        std::string path;
+        ~Remove() { std::remove(path.c_str()); }
+    } installed{system + "/PASSWORD.CPL"};
+    const std::string red = ColourClip("red", 640, 480, 30);
+    ASSERT_TRUE(World().ImportReg(
+        ConfigText({red}, {{"NumFiles", 1}, {"VideoSize", 1}, {"PasswordDelay", 0}})));
+    extraEnv = {{"ZELM_PASSWORD_TRACE", WineWorld::WindowsPath(trace)},
+                {"ZELM_PASSWORD_ANSWER", "1"},
+                // A folder on the search path, as the current folder or the program's would be.
+                {"WINEPATH", WineWorld::WindowsPath(dropped)}};
+    const struct {
+        const char* where;
+        bool inSystemFolder;
+        const char* trace;
+    } cases[] = {
+        {"only on the search path: never loaded, the close accepted", false, ""},
+        {"in the system folder: loaded and asked at the close", true, "loaded\nasked\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        if (c.inSystemFolder) {
+            ASSERT_TRUE(Copy(library, installed.path));
+        }
+        std::remove(trace.c_str());
+        auto saver = StartSaver();
+        ASSERT_TRUE(WaitFor(640, 512, IsRed));
+        // A password is due from the first tick; forty ticks look for nothing.
+        EXPECT_TRUE(ticks.GoesOn(*saver, startTicks, 40));
+        EXPECT_EQ(ReadFile(trace), "");
+        Xdotool({"key", "space"}, World().env);
+        EXPECT_EQ(saver->Wait(60), 0);
+        EXPECT_EQ(ReadFile(trace), c.trace);
+    }
+}
+
 // The host's window stands at 100, 100 with a client area of 320 x 240 (PreviewHost.cpp).
 TEST_F(WineSaver, PreviewRunsInsideItsParentAndEndsWhenTheParentGoes) {
     const std::string red = ColourClip("red", 640, 480, 30);
@@ -298,13 +378,6 @@ class WineMediaFoundation : public WineSaver {
     // which that was witnessed; any other missing picture fails it.
     static std::string StuckTrace() { return World().home / "media-trace"; }
     static bool WineRendererDeadlocked() { return !ReadFile(StuckTrace()).empty(); }
-    // Whether the saver ended by itself within a minute: with status 0, or by a fault inside
-    // wine's teardown of Media Foundation at the process's end, which comes now and then
-    // whatever the program did before (it did so in many of the throw-away probes' runs too).
-    static bool Ended(BackgroundProcess& saver) {
-        const int status = saver.Wait(60);
-        return status == 0 || status == -1;
-    }
     // Runs attempt, which says whether its last picture came, and repeats it only when wine's
     // renderer deadlocked in it; any other missing picture fails the test. False when it
     // deadlocked in each of four attempts: wine cannot show that path then.

@@ -70,9 +70,8 @@ void Find(HMODULE library, const char* name, Function& entry) {
 const MediaFoundationEntries* Entries() {
     static const std::optional<MediaFoundationEntries> entries =
         []() -> std::optional<MediaFoundationEntries> {
-        const HMODULE platform =
-            LoadLibraryExA("mfplat.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        const HMODULE session = LoadLibraryExA("mf.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        const HMODULE platform = LoadSystemLibrary("mfplat.dll");
+        const HMODULE session = LoadSystemLibrary("mf.dll");
         MediaFoundationEntries found;
         Find(platform, "MFStartup", found.startup);
         Find(platform, "MFShutdown", found.shutdown);

@@ -111,6 +111,7 @@ class Win32ConfigView : public IConfigView, public IFileChooser, public ILinkWid
         return SendMessageA(Item(kCtlFileList), message, wParam, lParam);
     }
     BOOL OnInitDialog(HWND dialog);
+    void FitLinkToText();
     void OnCommand(int id, int notification);
     bool PullInteger(int id, int low, int high, int& field);
     static LRESULT CALLBACK LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam,
@@ -124,15 +125,62 @@ class Win32ConfigView : public IConfigView, public IFileChooser, public ILinkWid
     HBRUSH m_white = CreateSolidBrush(RGB(255, 255, 255));
 };
 
-int Win32ConfigView::TextWidth(const std::string& text) {
-    HWND list = Item(kCtlFileList);
-    HDC dc = GetDC(list);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+// The text's size in the control's font.
+Size TextExtent(HWND control, const std::string& text) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
     SIZE size{};
     GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
     SelectObject(dc, old);
-    ReleaseDC(list, dc);
-    return size.cx;
+    ReleaseDC(control, dc);
+    return {size.cx, size.cy};
+}
+
+// A window's rectangle in its parent's client coordinates, or on the screen without one.
+Rect PlaceOf(HWND window, HWND parent) {
+    RECT box{};
+    GetWindowRect(window, &box);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&box), 2);
+    return {box.left, box.top, box.right, box.bottom};
+}
+
+// The dialog opens centred on its owner (the display settings), or on the screen without one,
+// and within the work area of the monitor it lands on.
+void CentreOnOwner(HWND dialog) {
+    HWND owner = GetWindow(dialog, GW_OWNER);
+    Rect area;
+    if (owner && IsWindowVisible(owner) && !IsIconic(owner)) {
+        area = PlaceOf(owner, nullptr);
+    } else {
+        RECT work{};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        area = {work.left, work.top, work.right, work.bottom};
+    }
+    const RECT areaBox{area.left, area.top, area.right, area.bottom};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromRect(&areaBox, MONITOR_DEFAULTTONEAREST), &monitor);
+    const Rect own = PlaceOf(dialog, nullptr);
+    const Point at = CentredWithin(
+        area, {own.right - own.left, own.bottom - own.top},
+        {monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom});
+    SetWindowPos(dialog, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int Win32ConfigView::TextWidth(const std::string& text) {
+    return TextExtent(Item(kCtlFileList), text).width;
+}
+
+// The link covers its text only: a wider box would hide what follows it and take its clicks.
+void Win32ConfigView::FitLinkToText() {
+    HWND link = Item(kCtlLink);
+    char text[512] = {};
+    GetWindowTextA(link, text, sizeof text);
+    const Rect fitted = SizeToText(PlaceOf(link, m_dialog), TextExtent(link, text),
+                                   static_cast<std::uint32_t>(GetWindowLongPtrA(link, GWL_STYLE)));
+    SetWindowPos(link, nullptr, fitted.left, fitted.top, fitted.right - fitted.left,
+                 fitted.bottom - fitted.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32ConfigView::SetLinkUnderline(bool underline) {
@@ -241,6 +289,8 @@ BOOL Win32ConfigView::OnInitDialog(HWND dialog) {
     tool.lpszText = const_cast<char*>(m_services.downloadPage.c_str());
     SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
     m_logic.OnInitDialog(m_services.ownVersion);
+    FitLinkToText();  // in the link's own font, which the logic has set
+    CentreOnOwner(dialog);
     return TRUE;
 }
 

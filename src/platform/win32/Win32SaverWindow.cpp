@@ -178,7 +178,7 @@ PasswordCpl::~PasswordCpl() {
 
 bool PasswordCpl::IsAvailable() {
     if (!m_library)
-        m_library = LoadLibraryA("PASSWORD.CPL");
+        m_library = LoadSystemLibrary("PASSWORD.CPL");
     return m_library != nullptr;
 }
 

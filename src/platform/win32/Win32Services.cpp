@@ -37,7 +37,7 @@ bool Win32InstancePlatform::RegisterWindowClass(const std::string& className) {
 }
 
 void* Win32LibraryLoader::Load(const std::string& fileName) {
-    return reinterpret_cast<void*>(LoadLibraryA(fileName.c_str()));
+    return reinterpret_cast<void*>(LoadSystemLibrary(fileName.c_str()));
 }
 
 void* Win32LibraryLoader::Find(void* library, const std::string& entry) {
@@ -49,7 +49,7 @@ void Win32LibraryLoader::Free(void* library) {
 }
 
 IPasswordChange::Availability MprPasswordChange::Prepare() {
-    HMODULE mpr = LoadLibraryA("MPR.DLL");
+    HMODULE mpr = LoadSystemLibrary("MPR.DLL");
     if (!mpr)
         return Availability::ProviderMissing;
     m_entry = reinterpret_cast<void*>(GetProcAddress(mpr, "PwdChangePasswordA"));

@@ -71,45 +71,12 @@ std::optional<std::string> Win32LinkPlatform::WebPageCommand() {
     const auto fileClass = ClassesRootDefault(".htm");
     if (!fileClass || fileClass->empty())
         return std::nullopt;
-    auto command = ClassesRootDefault(*fileClass + "\\shell\\open\\command");
-    if (!command)
-        return std::nullopt;
-    // The registry's placeholder for the address is "%1"; the link logic cuts at "%u".
-    const std::size_t placeholder = command->find("%1");
-    if (placeholder != std::string::npos)
-        command->replace(placeholder, 2, "%u");
-    return command;
+    return ClassesRootDefault(*fileClass + "\\shell\\open\\command");
 }
 
-std::string JoinCommandLine(const std::vector<std::string>& argv) {
-    std::string line;
-    for (const std::string& arg : argv) {
-        if (!line.empty())
-            line += ' ';
-        if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) {
-            line += arg;
-            continue;
-        }
-        // Quoted, with backslashes before a quote doubled, as the system's splitter reads them.
-        line += '"';
-        std::size_t slashes = 0;
-        for (char c : arg) {
-            if (c == '\\') {
-                ++slashes;
-                continue;
-            }
-            line.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
-            slashes = 0;
-            line += c;
-        }
-        line.append(slashes * 2, '\\');
-        line += '"';
-    }
-    return line;
-}
-
-int Win32LinkPlatform::Run(const std::vector<std::string>& argv) {
-    return static_cast<int>(WinExec(JoinCommandLine(argv).c_str(), SW_SHOWNORMAL));
+std::optional<int> Win32LinkPlatform::RunWebPageCommand(const std::string& command,
+                                                        const std::string& address) {
+    return static_cast<int>(WinExec(WebPageCommandLine(command, address).c_str(), SW_SHOW));
 }
 
 void Win32LinkPlatform::Beep() {

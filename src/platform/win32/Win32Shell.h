@@ -13,18 +13,16 @@ class Win32Shell : public IShell {
     void Open(const std::string& target) override;
 };
 
-// ShellExecute's result; the ".htm" class's open command, whose "%1" placeholder the link
-// logic cuts at; WinExec of the command line made from the arguments.
+// ShellExecute's result; the ".htm" class's open command, run with WinExec as a Windows
+// command line (WebPageCommandLine).
 class Win32LinkPlatform : public ILinkPlatform {
   public:
     int ShellOpen(const std::string& address) override;
     std::optional<std::string> WebPageCommand() override;
-    int Run(const std::vector<std::string>& argv) override;
+    std::optional<int> RunWebPageCommand(const std::string& command,
+                                         const std::string& address) override;
     void Beep() override;
 };
-
-// A command line whose words the system splits back into argv.
-std::string JoinCommandLine(const std::vector<std::string>& argv);
 
 class Win32ProxyDialog : public IProxyDialog {
   public:

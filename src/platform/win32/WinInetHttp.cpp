@@ -143,7 +143,7 @@ void WinInetHttpSession::Close() {
 }
 
 bool Win32NetworkState::SocketsPresent() {
-    HMODULE library = LoadLibraryA("WS2_32.DLL");
+    HMODULE library = LoadSystemLibrary("WS2_32.DLL");
     if (!library)
         return false;
     FreeLibrary(library);

@@ -86,7 +86,11 @@ std::optional<std::string> XdgLinkPlatform::WebPageCommand() {
     return std::nullopt;
 }
 
-int XdgLinkPlatform::Run(const std::vector<std::string>& argv) {
+std::optional<int> XdgLinkPlatform::RunWebPageCommand(const std::string& command,
+                                                      const std::string& address) {
+    const std::vector<std::string> argv = WebPageArguments(command, address);
+    if (argv.empty())
+        return std::nullopt;
     const pid_t pid = Spawn(argv);
     if (pid < 0)
         return 2;  // the program was not found

@@ -25,7 +25,9 @@ class XdgLinkPlatform : public ILinkPlatform {
     explicit XdgLinkPlatform(std::function<void()> beep) : m_beep(std::move(beep)) {}
     int ShellOpen(const std::string& address) override;
     std::optional<std::string> WebPageCommand() override;
-    int Run(const std::vector<std::string>& argv) override;
+    // The desktop entry's words as the program's arguments, without a shell.
+    std::optional<int> RunWebPageCommand(const std::string& command,
+                                         const std::string& address) override;
     void Beep() override;
 
   private:
