@@ -210,4 +210,16 @@ int RadioIndex(const DialogTemplate& dialog, int id) {
     return -1;
 }
 
+bool GrowsToText(const DialogControl& control) {
+    switch (control.kind) {
+        case ControlKind::kCheckBox:
+        case ControlKind::kRadioButton:
+            return true;
+        case ControlKind::kStatic:
+            return control.rect.height <= 10;  // a wrapped text keeps its width and wraps
+        default:
+            return false;
+    }
+}
+
 }  // namespace zelm

@@ -147,4 +147,13 @@ const DialogControl* FindControl(const DialogTemplate& dialog, int id);
 // exchanges), or -1 for any other control.
 int RadioIndex(const DialogTemplate& dialog, int id);
 
+// Check boxes, radio buttons and one-line statics draw wider than the template allowed for when
+// the system's dialog font is wider than the template's: they grow to their text, to the right,
+// where nothing else stands on their page. Other controls keep their template size.
+bool GrowsToText(const DialogControl& control);
+
+// An up-down's buddy edit shows at least this many digits beside the arrows (the widest value
+// the dialog's up-downs reach is 100).
+inline constexpr int kBuddyDigits = 3;
+
 }  // namespace zelm

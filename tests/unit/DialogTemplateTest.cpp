@@ -137,6 +137,9 @@ TEST(DialogTemplate, UpDownsDriveTheEditJustBeforeThem) {
             previous = &control;
         }
     }
+    // The buddies are made wide enough for the largest number their arrows reach.
+    for (const int largest : {kPasswordDelayMax, kMouseSensitivityMax})
+        EXPECT_LE(std::to_string(largest).size(), static_cast<std::size_t>(kBuddyDigits));
 }
 
 TEST(DialogTemplate, ControlsLieInTheDialogAndPageControlsOnTheTabPane) {

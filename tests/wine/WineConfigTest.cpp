@@ -216,6 +216,75 @@ TEST_F(WineConfig, OpensAtItsSizeShowsEachPageAndSavesAnOptionChange) {
     EXPECT_EQ(World().Query(kConfigKey, "NumFiles"), std::nullopt);  // the list is untouched
 }
 
+// The rightmost column with dark ink in the rows of a one-line text (dialog units), from x on.
+int RightmostInk(TestScreen& screen, int fromX, int toX, int top, int bottom) {
+    int rightmost = -1;
+    for (int x = fromX; x < toX; ++x) {
+        for (int y = top; y < bottom; ++y) {
+            const Rgb c = screen.PixelAt(x, y);
+            if (c.r + c.g + c.b < 300) {
+                rightmost = x;
+                break;
+            }
+        }
+    }
+    return rightmost;
+}
+
+// The glyphs an edit shows left of its up-down: runs of inked columns, counted from its left
+// edge up to the up-down's frame (the first column drawn over most of the rows).
+int GlyphsBeforeArrows(TestScreen& screen, int fromX, int toX, int top, int bottom) {
+    int glyphs = 0;
+    bool inGlyph = false;
+    for (int x = fromX; x < toX; ++x) {
+        int drawn = 0, inked = 0;
+        for (int y = top; y < bottom; ++y) {
+            const Rgb c = screen.PixelAt(x, y);
+            drawn += c.r + c.g + c.b < 600 ? 1 : 0;
+            inked += c.r + c.g + c.b < 450 ? 1 : 0;
+        }
+        if (drawn * 4 >= (bottom - top) * 3)
+            break;
+        if (inked > 0 && !inGlyph)
+            ++glyphs;
+        inGlyph = inked > 0;
+    }
+    return glyphs;
+}
+
+// The system's dialog font at 100 % and 150 % (wine's "LogPixels"): every one-line text is seen
+// whole, and an up-down's edit shows all three digits of 100 beside its arrows.
+TEST_F(WineConfig, TextsAndNumbersFitTheDialogFontAt100And150Percent) {
+    for (const int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        char dword[16];
+        std::snprintf(dword, sizeof dword, "%08x", dpi);
+        ASSERT_TRUE(World().ImportReg(
+            ConfigText({}, {{"MouseSensitivity", 100}}) +
+            "\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"LogPixels\"=dword:" + dword +
+            "\n[HKEY_CURRENT_CONFIG\\Software\\Fonts]\n\"LogPixels\"=dword:" + dword + "\n"));
+        Open();
+        X({"mousemove", std::to_string(originX + 2), std::to_string(originY + 2)});
+        const std::string shot = Screenshot("win32-config-general-" + std::to_string(dpi) + "dpi");
+        std::fprintf(stderr, "screenshot: %s\n", shot.c_str());
+        const auto px = [&](double x) { return originX + static_cast<int>(x * unitX / 4); };
+        const auto py = [&](double y) { return originY + static_cast<int>(y * unitY / 8); };
+        // "secs before requiring a password" is longer than "Mouse sensitivity in pixels" above
+        // it; cut at its box it ended after "a", short of the other.
+        const int password = RightmostInk(*screen, px(150), px(291), py(179), py(188));
+        const int mouse = RightmostInk(*screen, px(150), px(291), py(159), py(168));
+        EXPECT_GT(password, mouse) << shot;
+        // The mouse sensitivity's edit, 100 in the settings.
+        EXPECT_EQ(GlyphsBeforeArrows(*screen, px(103) + 2, px(143), py(156) + 3, py(168) - 3), 3)
+            << shot;
+        dialog->Terminate();
+        dialog.reset();
+    }
+    ASSERT_TRUE(World().ImportReg(
+        "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"LogPixels\"=dword:00000060\n"
+        "[HKEY_CURRENT_CONFIG\\Software\\Fonts]\n\"LogPixels\"=dword:00000060\n"));
+}
+
 TEST_F(WineConfig, AnEmptyOrOutOfRangeNumberIsRefusedWithAMessage) {
     ASSERT_TRUE(World().ImportReg(ConfigText({}, {})));
     Open();

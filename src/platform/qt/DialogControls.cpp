@@ -51,8 +51,6 @@ namespace {
 // The tab control's pane is a widget of its own here, under the strip, with this name.
 constexpr char kTabPaneName[] = "ctl1035";
 
-// Check boxes, radio buttons and one-line statics draw wider than the template allowed for:
-// they may grow to their text, to the right, where nothing else stands on their page.
 void WidenToText(QWidget* widget) {
     if (widget->sizeHint().width() > widget->width())
         widget->resize(widget->sizeHint().width(), widget->height());
@@ -156,9 +154,7 @@ DialogControls::DialogControls(QDialog& dialog, const DialogTemplate& dialogTemp
         } else {
             widget->setGeometry(place);
         }
-        const bool oneLineStatic = control.kind == ControlKind::kStatic && r.height <= 10;
-        if (oneLineStatic || control.kind == ControlKind::kCheckBox ||
-            control.kind == ControlKind::kRadioButton) {
+        if (GrowsToText(control)) {
             WidenToText(widget);
         } else if (control.kind == ControlKind::kStatic) {
             static_cast<QLabel*>(widget)->setWordWrap(true);

@@ -2,6 +2,7 @@
 
 #include "config/DialogTemplate.h"
 #include "platform/win32/Win32Api.h"
+#include "platform/win32/Win32DialogFit.h"
 #include "settings/Settings.h"
 
 #include <commctrl.h>
@@ -289,6 +290,7 @@ BOOL Win32ConfigView::OnInitDialog(HWND dialog) {
     tool.lpszText = const_cast<char*>(m_services.downloadPage.c_str());
     SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
     m_logic.OnInitDialog(m_services.ownVersion);
+    FitControlsToFont(dialog, ConfigDialogTemplate());
     FitLinkToText();  // in the link's own font, which the logic has set
     CentreOnOwner(dialog);
     return TRUE;
