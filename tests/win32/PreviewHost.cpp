@@ -5,8 +5,12 @@
 //                                      once close-file exists, and reports the preview's exit
 //                                      code ("exit N").
 //   PreviewHost --in-process           plays the preview inside its own window, in this process.
-// The window stands at 100, 100 with a client area of 320 x 240, and is printed as "hwnd N".
+//   PreviewHost --owner <module> X Y   stands at X, Y as the display settings do, starts
+//                                      "<module> /c:<hwnd>" and reports its exit code once it ends.
+// The window stands at 100, 100 unless told, with a client area of 320 x 240, and is printed as
+// "hwnd N".
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -52,7 +56,7 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HWND MakeHostWindow() {
+HWND MakeHostWindow(int x = 100, int y = 100) {
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = HostProc;
     windowClass.hInstance = GetModuleHandleA(nullptr);
@@ -62,12 +66,25 @@ HWND MakeHostWindow() {
     RECT frame{0, 0, 320, 240};
     const DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
     AdjustWindowRect(&frame, style, FALSE);
-    HWND window = CreateWindowExA(0, "ZelmPreviewHost", "Preview host", style, 100, 100,
-                                  frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                                  nullptr, windowClass.hInstance, nullptr);
+    HWND window =
+        CreateWindowExA(0, "ZelmPreviewHost", "Preview host", style, x, y, frame.right - frame.left,
+                        frame.bottom - frame.top, nullptr, nullptr, windowClass.hInstance, nullptr);
     UpdateWindow(window);
     Say("hwnd " + std::to_string(reinterpret_cast<std::intptr_t>(window)));
     return window;
+}
+
+// Starts the module with these arguments after its quoted path.
+bool StartModule(const std::string& module, const std::string& arguments) {
+    std::string command = "\"" + module + "\" " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &g_host.child)) {
+        Say("cannot start the module");
+        return false;
+    }
+    return true;
 }
 
 int RunLoop() {
@@ -98,20 +115,31 @@ int main(int argc, char** argv) {
         preview.StartTimer();
         return RunLoop();
     }
+    if (argc == 5 && std::string(argv[1]) == "--owner") {
+        g_host.window = MakeHostWindow(std::atoi(argv[3]), std::atoi(argv[4]));
+        const std::string handle = std::to_string(reinterpret_cast<std::intptr_t>(g_host.window));
+        if (!StartModule(argv[2], "/c:" + handle))
+            return 3;
+        // The dialog's owner goes on answering its messages until the dialog's process ends.
+        while (MsgWaitForMultipleObjects(1, &g_host.child.hProcess, FALSE, INFINITE, QS_ALLINPUT) !=
+               WAIT_OBJECT_0) {
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&message);
+        }
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(g_host.child.hProcess, &code);
+        Say("exit " + std::to_string(code));
+        return 0;
+    }
     if (argc != 3)
         return 2;
     g_host.closeFile = argv[2];
     g_host.window = MakeHostWindow();
     SetTimer(g_host.window, kPollTimer, 50, nullptr);
-    std::string command = std::string("\"") + argv[1] + "\" /p " +
-                          std::to_string(reinterpret_cast<std::intptr_t>(g_host.window));
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &g_host.child)) {
-        Say("cannot start the preview");
+    if (!StartModule(argv[1],
+                     "/p " + std::to_string(reinterpret_cast<std::intptr_t>(g_host.window))))
         return 3;
-    }
     RunLoop();
     // Our window is gone: the preview must end by itself.
     DWORD code = STILL_ACTIVE;

@@ -33,12 +33,11 @@ class WineConfig : public ::testing::Test {
             dialog->Terminate();
     }
 
-    // Starts the dialog, waits until it takes input and measures it: the window is the dialog's
-    // client area, 298 x 271 dialog units, which gives the dialog's base units.
-    void Open() {
-        dialog = std::make_unique<BackgroundProcess>(
-            std::vector<std::string>{"wine", ZELM_WINDOWS_MODULE, "/c"}, World().env,
-            Output::Discard);
+    // Starts the dialog (by "/c", or by the command given), waits until it takes input and
+    // measures it: the window is the dialog's client area, 298 x 271 dialog units, which gives
+    // the dialog's base units.
+    void Open(std::vector<std::string> command = {"wine", ZELM_WINDOWS_MODULE, "/c"}) {
+        dialog = std::make_unique<BackgroundProcess>(command, World().env, Output::Discard);
         // wine names the window before it shows, places and paints it; a click before then goes
         // to the desktop. Ready: shown, at the same place twice in a row, and drawn.
         ASSERT_TRUE(WaitUntil(
@@ -285,6 +284,18 @@ TEST_F(WineConfig, TextsAndNumbersFitTheDialogFontAt100And150Percent) {
         "[HKEY_CURRENT_CONFIG\\Software\\Fonts]\n\"LogPixels\"=dword:00000060\n"));
 }
 
+// Started by the display settings with their window's handle ("/c:<hwnd>"): centred on that
+// window, whose client area of 320 x 240 stands at 700, 560 (PreviewHost.cpp).
+TEST_F(WineConfig, WithAnOwnerItOpensCentredOnIt) {
+    ASSERT_TRUE(World().ImportReg(ConfigText({}, {})));
+    Open({"wine", ZELM_WINDOWS_PREVIEW_HOST, "--owner", ZELM_WINDOWS_MODULE, "700", "560"});
+    EXPECT_NEAR(originX + static_cast<int>(298 * unitX / 8), 860, 8) << originX;
+    EXPECT_NEAR(originY + static_cast<int>(271 * unitY / 16), 680, 24) << originY;
+    Click(244, 27, 47, 14);  // Cancel
+    Answer("Make a donation", "n");
+    EXPECT_EQ(dialog->Wait(60), 0);
+}
+
 TEST_F(WineConfig, AnEmptyOrOutOfRangeNumberIsRefusedWithAMessage) {
     ASSERT_TRUE(World().ImportReg(ConfigText({}, {})));
     Open();
@@ -451,6 +462,47 @@ TEST_F(WineLink, WithoutAHandlerForAddressesTheLinkRunsTheWebPageCommand) {
                                   kWineBrowserCommand + "\n"));
     ASSERT_NE(World().Wine({"reg", "query", "HKCR\\http"}).exitCode, 0);
     ClickReachesTheBrowser(given);
+}
+
+// The link covers its text only: over its text the pointer is a hand and its tooltip shows,
+// over the "- " of "- thank you!" beside it the pointer is the dialog's again (the template's
+// box reached over it, took its clicks and erased it on each hover redraw).
+TEST_F(WineLink, TheLinkTakesThePointerOverItsTextOnly) {
+    ASSERT_TRUE(World().ImportReg(ConfigText({}, {})));
+    Open();
+    const auto px = [&](double x) {
+        return std::to_string(originX + static_cast<int>(x * unitX / 4));
+    };
+    const auto py = [&](double y) {
+        return std::to_string(originY + static_cast<int>(y * unitY / 8));
+    };
+    const auto dashInk = [&] {
+        int ink = 0;
+        for (int y = std::stoi(py(62)); y < std::stoi(py(72)); ++y) {
+            for (int x = std::stoi(px(151)); x < std::stoi(px(155)); ++x) {
+                const Rgb c = screen->PixelAt(x, y);
+                ink += c.r + c.g + c.b < 300 ? 1 : 0;
+            }
+        }
+        return ink;
+    };
+    ASSERT_GT(dashInk(), 0);
+    const unsigned long arrow = screen->CursorSerial();
+    const auto shown = [&] { return X({"search", "--onlyvisible", "--name", ""}).out; };
+    const std::string before = shown();
+    X({"mousemove", px(30), py(67)});
+    // The tooltip comes after the move that started the hover was handled and the link redrawn:
+    // a window more on the screen.
+    ASSERT_TRUE(WaitUntil([&] { return shown().size() > before.size(); }, kEventTimeoutMs));
+    const unsigned long hand = screen->CursorSerial();
+    EXPECT_NE(hand, arrow);
+    EXPECT_GT(dashInk(), 0);
+    X({"mousemove", px(152.5), py(67)});
+    EXPECT_TRUE(WaitUntil([&] { return screen->CursorSerial() != hand; }, kEventTimeoutMs));
+    X({"mousemove", std::to_string(originX + 2), std::to_string(originY + 2)});
+    Click(244, 27, 47, 14);  // Cancel
+    Answer("Make a donation", "n");
+    EXPECT_EQ(dialog->Wait(60), 0);
 }
 
 // A proxy that wants credentials: the dialog asks for them once, the check goes through, and
