@@ -18,6 +18,18 @@ bool CSaverWnd::CreateSaverWindow() {
     return created;
 }
 
+template <typename Work>
+void CSaverWnd::Watched(Work work) {
+    if (PasswordDue() && m_password.MayBeAvailable()) {
+        work();
+        return;
+    }
+    const HungWorkWatch watch{m_ptSavedCursor, m_nMouseSensitivity};
+    m_platform.WatchHungWork(&watch);
+    work();
+    m_platform.WatchHungWork(nullptr);
+}
+
 void CSaverWnd::StartSaver() {
     SetScreenSaverRunning(true);
     m_ptSavedCursor = m_platform.GetCursorPos();
@@ -25,7 +37,18 @@ void CSaverWnd::StartSaver() {
         ReadConfigInt(m_services.profile, value::kPasswordDelay, PlayerDefaults::kPasswordDelay);
     m_nMouseSensitivity = ReadConfigInt(m_services.profile, value::kMouseSensitivity,
                                         PlayerDefaults::kMouseSensitivity);
-    CSaverPlayback::StartSaver();
+    Watched([this] { CSaverPlayback::StartSaver(); });
+}
+
+bool CSaverWnd::InputEndsHungSaver(const HungWorkWatch& watch, bool inputSince, Point before,
+                                   Point now) {
+    if (!inputSince)
+        return false;
+    const int dx = std::abs(now.x - before.x);
+    const int dy = std::abs(now.y - before.y);
+    if (dx == 0 && dy == 0)
+        return true;
+    return dx > watch.mouseSensitivity || dy > watch.mouseSensitivity;
 }
 
 void CSaverWnd::OnCreate() {
@@ -79,7 +102,7 @@ void CSaverWnd::OnTimer(int id) {
         Finish(false);
         return;
     }
-    CSaverPlayback::OnTimer(id);
+    Watched([this, id] { CSaverPlayback::OnTimer(id); });
 }
 
 void CSaverWnd::MovementCheck() {

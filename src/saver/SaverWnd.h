@@ -12,6 +12,13 @@ namespace zelm {
 
 class CSaverWnd;
 
+// What ends a saver whose work on the media graph has hung: the place to give the pointer back
+// and the movement that counts as input.
+struct HungWorkWatch {
+    Point savedCursor;
+    int mouseSensitivity = 0;
+};
+
 class ISaverPlatform {
   public:
     virtual ~ISaverPlatform() = default;
@@ -44,6 +51,13 @@ class ISaverPlatform {
     virtual void EndProcessWithin(int milliseconds) = 0;
     // Destroys the window, which ends the event loop and the process.
     virtual void DestroyWindow() = 0;
+    // The media graph's work (the first file's build, and each tick's position read, rewind or
+    // change of file) runs on the window's thread, where a graph that hangs would freeze the
+    // saver's input. With a watch given, the work starts: once it has run kHungWorkMs, the
+    // platform watches input from aside, and input that CSaverWnd::InputEndsHungSaver counts
+    // gives the desktop back (the saver flag cleared, the pointer put back) and ends the process.
+    // nullptr: the work is over. Nothing to watch where the graph runs in another process.
+    virtual void WatchHungWork(const HungWorkWatch* watch) = 0;
     // False while the window does not hold the keyboard and pointer (another program holds
     // them); the platform keeps trying. Always true where the system locks input itself.
     virtual bool HoldsInput() = 0;
@@ -60,12 +74,17 @@ class IScreenSaverPassword {
     virtual bool IsAvailable() = 0;
     // Asks for the password over the window; true when the saver may close.
     virtual bool Verify(WindowHandle window) = 0;
+    // Whether a check may be there, answered without loading it (where IsAvailable loads a
+    // library, this looks for its file).
+    virtual bool MayBeAvailable() = 0;
 };
 
 inline constexpr int kSaverTickMs = 50;
 inline constexpr int kTicksPerSecond = 1000 / kSaverTickMs;
 // How long a close may spend stopping and releasing the media graph before the process ends.
 inline constexpr int kCloseBoundMs = 5000;
+// How long the media graph's work may keep input waiting before input ends the saver anyway.
+inline constexpr int kHungWorkMs = 2000;
 
 class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
   public:
@@ -92,6 +111,11 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     void OnKeyOrButtonDown();
     // True when the system command is swallowed.
     bool OnSysCommand(std::uintptr_t command);
+    // Whether input seen while the graph's work hangs ends the saver: a key or a button (input
+    // that left the pointer where it was), or a movement past the sensitivity, as the input
+    // watch counts them. Called from the platform's watch, on any thread.
+    static bool InputEndsHungSaver(const HungWorkWatch& watch, bool inputSince, Point before,
+                                   Point now);
 
     Rect m_rcDesktop;
     // Dismissal settings read at the start, and the state the close gives back.
@@ -110,6 +134,10 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     void MovementCheck();
     void Finish(bool locked = true);
     bool PasswordDue() const;
+    // Runs the media graph's work under the platform's watch, unless a password may be asked:
+    // ending the process then would open the saver without it.
+    template <typename Work>
+    void Watched(Work work);
 
     // IPlaybackHost
     WindowHandle OwnWindow() override { return m_platform.Handle(); }

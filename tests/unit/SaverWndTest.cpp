@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FakePlayback.h"
 #include "FakeRegistryStore.h"
 #include "settings/Settings.h"
@@ -54,6 +56,14 @@ class FakeSaverPlatform : public ISaverPlatform {
     void DestroyWindow() override { m_log.push_back("DestroyWindow"); }
     bool HoldsInput() override { return holdsInput; }
     void DestroyWindowNotLocked() override { m_log.push_back("DestroyWindowNotLocked"); }
+    // Kept apart from the call log: the watch brackets the graph's work, whose calls are there.
+    void WatchHungWork(const HungWorkWatch* watch) override {
+        watches.push_back(watch ? "watch " + std::to_string(watch->savedCursor.x) + " " +
+                                      std::to_string(watch->savedCursor.y) + " " +
+                                      std::to_string(watch->mouseSensitivity)
+                                : "done");
+        watchedAt.push_back(m_log.size());
+    }
 
     bool creates = true;
     bool holdsInput = true;
@@ -63,6 +73,8 @@ class FakeSaverPlatform : public ISaverPlatform {
     int cursorCount = 0;
     bool saverRunning = false;
     int closesPosted = 0;
+    std::vector<std::string> watches;
+    std::vector<std::size_t> watchedAt;  // the call log's length at each
 
   private:
     CallLog& m_log;
@@ -75,6 +87,7 @@ class FakePassword : public IScreenSaverPassword {
         ++lookups;
         return available;
     }
+    bool MayBeAvailable() override { return available; }
     bool Verify(WindowHandle window) override {
         m_log.push_back("Verify " + std::to_string(window));
         if (onVerify)
@@ -395,6 +408,51 @@ TEST_F(Saver, AFirstFileThatFailsLeavesABlackSaverUntilInput) {
     EXPECT_EQ(platform.closesPosted, 2);
     saver.OnClose();
     EXPECT_EQ(log.back(), "DestroyWindow");
+}
+
+// The graph's work runs on the window's thread; the platform watches it for a hang, and input
+// then ends the process, so not once a password may be asked.
+TEST_F(Saver, TheGraphsWorkIsWatchedForAHangUnlessAPasswordMayBeAsked) {
+    Set(value::kPasswordDelay, 1);
+    Set(value::kMouseSensitivity, 7);
+    Start();
+    // The first file's build, inside the watch.
+    ASSERT_EQ(platform.watches, (std::vector<std::string>{"watch 500 400 7", "done"}));
+    EXPECT_LT(platform.watchedAt[0], platform.watchedAt[1]);
+    EXPECT_NE(std::find(log.begin() + static_cast<long>(platform.watchedAt[0]),
+                        log.begin() + static_cast<long>(platform.watchedAt[1]), "CoInitialize"),
+              log.begin() + static_cast<long>(platform.watchedAt[1]));
+    const auto watchesOfTicks = [&](int ticks) {
+        platform.watches.clear();
+        Tick(ticks);
+        return platform.watches.size() / 2;
+    };
+    EXPECT_EQ(watchesOfTicks(kTicksPerSecond - 1), static_cast<std::size_t>(kTicksPerSecond - 1));
+    EXPECT_EQ(password.lookups, 0);
+    // Past the delay: only while no password check may be there.
+    EXPECT_EQ(watchesOfTicks(5), 0u);
+    password.available = false;
+    EXPECT_EQ(watchesOfTicks(5), 5u);
+    EXPECT_EQ(password.lookups, 0);  // nothing loaded to know
+}
+
+TEST(HungSaver, InputThatEndsIt) {
+    const HungWorkWatch watch{{10, 10}, 7};
+    const struct {
+        bool input;
+        Point before, now;
+        bool ends;
+    } cases[] = {
+        {false, {5, 5}, {50, 50}, false},  // the pointer moved by a program, not the user
+        {true, {5, 5}, {5, 5}, true},      // a key or a button
+        {true, {5, 5}, {12, 12}, false},   // a move within the sensitivity
+        {true, {5, 5}, {13, 5}, true},     // past it across
+        {true, {5, 5}, {5, -3}, true},     // past it up
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.now.x) + "," + std::to_string(c.now.y));
+        EXPECT_EQ(CSaverWnd::InputEndsHungSaver(watch, c.input, c.before, c.now), c.ends);
+    }
 }
 
 TEST_F(Saver, TimerAndSystemCommands) {

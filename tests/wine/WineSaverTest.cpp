@@ -2,6 +2,7 @@
 // ends it, the guard between processes, and the settings in the real (wine's) registry.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -198,6 +199,26 @@ TEST_F(WineSaver, AFirstFileThatCannotBeOpenedLeavesItBlackUntilInput) {
     EXPECT_TRUE(ticks.GoesOn(*saver, ticks.Now(), 20));
     Xdotool({"key", "space"}, World().env);
     EXPECT_EQ(saver->Wait(60), 0);
+}
+
+// A graph that hangs in the window's thread (here the first file's read, a pipe that never
+// gives data): a key still ends the saver, with the pointer back where it was.
+TEST_F(WineSaver, AKeyEndsASaverWhoseGraphHangs) {
+    const std::string pipe = World().home / "hangs.mp4";
+    std::remove(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_TRUE(World().ImportReg(ConfigText({pipe}, {{"NumFiles", 1}, {"VideoSize", 1}})));
+    Xdotool({"mousemove", "300", "200"}, World().env);
+    auto saver = StartSaver();
+    // The graph is in the pipe once a writer can open it; then it waits for data forever.
+    int writer = -1;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+        kEventTimeoutMs));
+    Xdotool({"key", "space"}, World().env);
+    EXPECT_TRUE(Ended(*saver));
+    EXPECT_EQ(Pointer(), std::make_pair(300, 200));
+    close(writer);
 }
 
 TEST_F(WineSaver, TheGuardStopsASecondSaverButNotThePasswordChange) {

@@ -17,6 +17,7 @@ class QtPasswordPrompt : public IScreenSaverPassword {
     QtPasswordPrompt(IPasswordCheck& check, std::function<void(WindowHandle)> moveGrab)
         : m_check(check), m_moveGrab(std::move(moveGrab)) {}
     bool IsAvailable() override { return m_check.IsConfigured(); }
+    bool MayBeAvailable() override { return IsAvailable(); }
     bool Verify(WindowHandle window) override;
 
   private:

@@ -17,15 +17,22 @@
 
 namespace zelm {
 
+// The full path of a file in the system folder; empty when the folder cannot be read.
+inline std::string SystemFilePath(const char* fileName) {
+    char folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    return std::string(folder, length) + "\\" + fileName;
+}
+
 // An optional library of the system, loaded from the system folder only: a file of the same
 // name in any other folder of the search path (the program's, the current one, PATH) is never
 // taken. Its own dependencies are looked for beside it first. Null when it is not there.
 inline HMODULE LoadSystemLibrary(const char* fileName) {
-    char folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
+    const std::string path = SystemFilePath(fileName);
+    if (path.empty())
         return nullptr;
-    const std::string path = std::string(folder, length) + "\\" + fileName;
     return LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 

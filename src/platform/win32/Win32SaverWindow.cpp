@@ -15,6 +15,51 @@ DWORD WINAPI EndProcessAfter(void* milliseconds) {
 }
 }  // namespace
 
+void HungWorkWatcher::Watch(const HungWorkWatch* watch) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_working = watch != nullptr;
+    if (!watch)
+        return;
+    m_watch = *watch;
+    m_since = GetTickCount();
+    LASTINPUTINFO input{sizeof input, 0};
+    GetLastInputInfo(&input);
+    m_lastInput = input.dwTime;
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    m_lastCursor = {cursor.x, cursor.y};
+    if (!m_thread)
+        m_thread = CreateThread(nullptr, 0, &HungWorkWatcher::Run, this, 0, nullptr);
+}
+
+DWORD WINAPI HungWorkWatcher::Run(void* self) {
+    for (;;) {
+        Sleep(100);
+        static_cast<HungWorkWatcher*>(self)->Look();
+    }
+}
+
+void HungWorkWatcher::Look() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_working || GetTickCount() - m_since < static_cast<DWORD>(kHungWorkMs))
+        return;
+    LASTINPUTINFO input{sizeof input, 0};
+    GetLastInputInfo(&input);
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    const Point now{cursor.x, cursor.y};
+    if (CSaverWnd::InputEndsHungSaver(m_watch, input.dwTime != m_lastInput, m_lastCursor, now)) {
+        // The window's thread is stuck: what the close would give back is given from here,
+        // and the window goes with the process.
+        BOOL previous = FALSE;
+        SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &previous, 0);
+        ::SetCursorPos(m_watch.savedCursor.x, m_watch.savedCursor.y);
+        TerminateProcess(GetCurrentProcess(), 0);
+    }
+    m_lastInput = input.dwTime;
+    m_lastCursor = now;
+}
+
 bool Win32SaverPlatform::CreateTopmostWindow(CSaverWnd& window) {
     m_saver = &window;
     HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -180,6 +225,11 @@ bool PasswordCpl::IsAvailable() {
     if (!m_library)
         m_library = LoadSystemLibrary("PASSWORD.CPL");
     return m_library != nullptr;
+}
+
+bool PasswordCpl::MayBeAvailable() {
+    const std::string path = SystemFilePath("PASSWORD.CPL");
+    return !path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool PasswordCpl::Verify(WindowHandle window) {

@@ -5,9 +5,31 @@
 
 #include "platform/win32/Win32Api.h"
 
+#include <mutex>
+
 #include "saver/SaverWnd.h"
 
 namespace zelm {
+
+// Watches the window's thread from a thread of its own while that thread works on the media
+// graph; a hang there is ended by the user's input (ISaverPlatform::WatchHungWork).
+class HungWorkWatcher {
+  public:
+    void Watch(const HungWorkWatch* watch);
+
+  private:
+    static DWORD WINAPI Run(void* self);
+    // Once the work has run past the bound: whether input since the last look ends the saver.
+    void Look();
+
+    std::mutex m_lock;
+    HANDLE m_thread = nullptr;
+    bool m_working = false;
+    HungWorkWatch m_watch;
+    DWORD m_since = 0;      // the work's start
+    DWORD m_lastInput = 0;  // the system's last input at the previous look
+    Point m_lastCursor;
+};
 
 class Win32SaverPlatform : public ISaverPlatform {
   public:
@@ -26,6 +48,7 @@ class Win32SaverPlatform : public ISaverPlatform {
     void HideWindow() override;
     void EndProcessWithin(int milliseconds) override;
     void DestroyWindow() override;
+    void WatchHungWork(const HungWorkWatch* watch) override { m_watcher.Watch(watch); }
     // The system itself keeps other programs' input away from a running saver.
     Point ScreenOrigin() override { return {0, 0}; }
     bool HoldsInput() override { return true; }
@@ -37,6 +60,7 @@ class Win32SaverPlatform : public ISaverPlatform {
 
     CSaverWnd* m_saver = nullptr;
     HWND m_window = nullptr;
+    HungWorkWatcher m_watcher;
 };
 
 // "PASSWORD.CPL" with VerifyScreenSavePwd; absent, every close is accepted.
@@ -46,6 +70,8 @@ class PasswordCpl : public IScreenSaverPassword {
     // Loads the library; it stays loaded until Verify has asked.
     bool IsAvailable() override;
     bool Verify(WindowHandle window) override;
+    // Looks for the file in the system folder, without loading it.
+    bool MayBeAvailable() override;
 
   private:
     HMODULE m_library = nullptr;

@@ -34,6 +34,7 @@ class QtSaverPlatform : public ISaverPlatform, private QAbstractNativeEventFilte
     // The player runs in a process of its own and each request to it has a bound: nothing in
     // a close waits on media without one.
     void EndProcessWithin(int) override {}
+    void WatchHungWork(const HungWorkWatch*) override {}  // the graph is the player's
     void DestroyWindow() override;
     bool HoldsInput() override { return m_holdsInput; }
     void DestroyWindowNotLocked() override;
