@@ -1,6 +1,10 @@
 // `zelm /s` as a screen lock, tried as an attacker would: a second client checks the grab,
 // a window behind the saver records the keys that reach it.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include "SaverFixture.h"
 
@@ -58,6 +62,28 @@ TEST_F(LockE2E, AFirstFileThatCannotPlayKeepsTheLock) {
         EXPECT_EQ(behind.Keys(), 0);
         TypePassword("sesame");
         EXPECT_EQ(zelm->Wait(60), 0);
+    }
+}
+
+// A settings file that is a FIFO without a writer, or a link to an endless device, blocked the
+// start in its read or filled the memory: the lock comes up all the same, and says why once.
+TEST_F(LockE2E, ASettingsFileThatIsNoFileStillLocks) {
+    StartServer();
+    const std::string settings = home / "config/RQZ/user.reg";
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "fifo" : "device");
+        std::remove(settings.c_str());  // the last case's FIFO would hold a writer up
+        Settings({}, {});
+        std::remove(settings.c_str());
+        ASSERT_EQ(fifo ? mkfifo(settings.c_str(), 0600) : symlink("/dev/zero", settings.c_str()),
+                  0);
+        StartKeepingErrors({"/s"});
+        ASSERT_TRUE(WaitUntil([&] { return Locked(); }, test::kEventTimeoutMs));
+        EXPECT_TRUE(EndsOn({"key", "space"}));
+        EXPECT_EQ(zelm->Wait(60), 0);
+        const std::string said = Errors();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(settings), std::string::npos) << said;
     }
 }
 

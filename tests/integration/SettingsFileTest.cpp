@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -316,6 +317,52 @@ TEST_F(SettingsFile, UnwritableFolderFailsWritesSilentlyAndReadsStayTrue) {
                        RepairVolume(profile, PlayerDefaults::kVolume) == PlayerDefaults::kVolume;
                   _exit(ok ? 0 : 1);
               }));
+}
+
+// What is no settings file of ours never holds a reader up nor fills its memory: a FIFO
+// without a writer, a link to an endless device, a file past the bound. Each reads as empty, is
+// said once on standard error, and is left as it is by a save.
+TEST_F(SettingsFile, AFifoADeviceOrAHugeFileReadsAsEmptyAtOnce) {
+    mkdir((dir / "RQZ").c_str(), 0700);
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"device",
+         [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
+        {"huge",
+         [](const std::string& path) {
+             WriteFile(path, "REGEDIT4\n");
+             ASSERT_EQ(truncate(path.c_str(), RegFileStore::kMaxFileBytes + 1), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Path());
+        c.make(Path());
+        struct stat before {};
+        ASSERT_EQ(lstat(Path().c_str(), &before), 0);
+        const std::string errors = dir / "stderr";
+        EXPECT_EQ(0, InChild([&] {
+                      alarm(30);  // a read that blocks fails the case instead of the whole run
+                      freopen(errors.c_str(), "w", stderr);
+                      RegFileStore store(Path());
+                      CProfile profile(store, kAppName);
+                      profile.SetRegistryKey(kRegistryCompany);
+                      bool ok = profile.GetProfileInt(kConfigSection, "Volume", 5000) == 5000;
+                      ok = ok && profile.GetProfileInt(kConfigSection, "Random", 7) == 7;
+                      ok = ok && !profile.WriteProfileInt(kConfigSection, "Volume", 100);
+                      _exit(ok ? 0 : 1);
+                  }));
+        const std::string said = ReadFile(errors);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(Path()), std::string::npos) << said;
+        struct stat after {};
+        ASSERT_EQ(lstat(Path().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+    }
 }
 
 TEST_F(SettingsFile, PathFollowsXdgConfigHome) {

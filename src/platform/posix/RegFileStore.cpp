@@ -29,7 +29,7 @@ bool MakeParentFolders(const std::string& path) {
     return true;
 }
 
-bool ReadAll(int fd, std::string& out) {
+bool ReadAll(int fd, std::string& out, std::size_t bound) {
     out.clear();
     char buf[65536];
     for (;;) {
@@ -41,6 +41,8 @@ bool ReadAll(int fd, std::string& out) {
                 continue;
             return false;
         }
+        if (out.size() + static_cast<std::size_t>(n) > bound)
+            return false;
         out.append(buf, static_cast<std::size_t>(n));
     }
 }
@@ -107,6 +109,33 @@ void RemoveStaleTemporaries(const std::string& path) {
 
 }  // namespace
 
+RegFileStore::Read RegFileStore::ReadFile(std::string& text, struct stat& st) {
+    // Opened without blocking (a FIFO or a device must not hold the lock back from coming up)
+    // and read only when it is a regular file, up to the bound.
+    const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT ? Read::kMissing : Read::kUnreadable;
+    Read result = Read::kUnreadable;
+    if (fstat(fd, &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            WarnUnusable("is not a regular file");
+        } else if (static_cast<unsigned long long>(st.st_size) > kMaxFileBytes) {
+            WarnUnusable("is larger than 16 MiB");
+        } else if (ReadAll(fd, text, kMaxFileBytes)) {
+            result = Read::kRead;
+        }
+    }
+    close(fd);
+    return result;
+}
+
+void RegFileStore::WarnUnusable(const char* why) {
+    if (m_warnedUnusable)
+        return;
+    m_warnedUnusable = true;
+    LogLine("the settings file %s %s; it is read as empty and not written", m_path.c_str(), why);
+}
+
 RegFileStore::RegFileStore(std::string filePath) : m_path(std::move(filePath)) {}
 
 void RegFileStore::RefreshIfChanged() {
@@ -123,16 +152,12 @@ void RegFileStore::RefreshIfChanged() {
     if (m_cacheValid && identityOf(st) == m_cacheIdentity)
         return;
 
-    int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
     std::string text;
-    if (fd < 0 || fstat(fd, &st) != 0 || !ReadAll(fd, text)) {
-        if (fd >= 0)
-            close(fd);
+    if (ReadFile(text, st) != Read::kRead) {
         m_cache = RegDocument();  // an unreadable file reads as empty: every reader's default
         m_cacheValid = false;
         return;
     }
-    close(fd);
     auto parsed = RegDocument::Parse(text);
     if (parsed.unreadableLines > 0)
         WarnDamage(parsed.unreadableLines);
@@ -186,16 +211,9 @@ bool RegFileStore::Commit() {
             // Holding the lock: start from the file as it is now, so that values another
             // process wrote since our last read are kept.
             std::string original;
-            bool readable = true;
-            int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd >= 0) {
-                readable = ReadAll(fd, original);
-                close(fd);
-            } else {
-                readable = errno == ENOENT;
-            }
+            struct stat st {};
             // A file that exists but cannot be read is never overwritten.
-            if (readable)
+            if (ReadFile(original, st) != Read::kUnreadable)
                 ok = WriteLocked(original);
         }
         close(lockFd);  // also releases the lock

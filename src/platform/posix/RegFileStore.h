@@ -4,7 +4,10 @@
 // the file was replaced, so a value written by one process is what the next read elsewhere sees.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#include <cstddef>
 
 #include <string>
 #include <vector>
@@ -26,6 +29,11 @@ class RegFileStore : public IRegistryStore {
 
     const std::string& Path() const { return m_path; }
 
+    // The largest file read: a play list of 1000 entries at the longest path Linux allows
+    // (4096 bytes, each byte escaped, about 8 MiB), twice over. Anything larger is no settings
+    // file of ours, and reading it would only fill the memory.
+    static constexpr std::size_t kMaxFileBytes = 16u << 20;
+
   private:
     struct FileIdentity {
         dev_t dev = 0;
@@ -40,6 +48,11 @@ class RegFileStore : public IRegistryStore {
         RegValue value;
     };
 
+    enum class Read { kRead, kMissing, kUnreadable };
+    // The file's text and its status: only a regular file, up to kMaxFileBytes; anything else
+    // is said once and read as empty.
+    Read ReadFile(std::string& text, struct stat& st);
+    void WarnUnusable(const char* why);
     void RefreshIfChanged();
     bool Commit();
     bool WriteLocked(const std::string& original);
@@ -54,6 +67,7 @@ class RegFileStore : public IRegistryStore {
     std::vector<PendingWrite> m_pending;
     int m_batchDepth = 0;
     bool m_warnedDamage = false;
+    bool m_warnedUnusable = false;
 };
 
 }  // namespace zelm
