@@ -42,13 +42,11 @@ void CSaverWnd::StartSaver() {
 
 bool CSaverWnd::InputEndsHungSaver(const HungWorkWatch& watch, bool inputSince, Point before,
                                    Point now) {
-    if (!inputSince)
-        return false;
     const int dx = std::abs(now.x - before.x);
     const int dy = std::abs(now.y - before.y);
-    if (dx == 0 && dy == 0)
-        return true;
-    return dx > watch.mouseSensitivity || dy > watch.mouseSensitivity;
+    if (dx > watch.mouseSensitivity || dy > watch.mouseSensitivity)
+        return true;  // as the input watch counts a move, whoever made it
+    return inputSince && dx == 0 && dy == 0;
 }
 
 void CSaverWnd::OnCreate() {

@@ -111,9 +111,9 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     void OnKeyOrButtonDown();
     // True when the system command is swallowed.
     bool OnSysCommand(std::uintptr_t command);
-    // Whether input seen while the graph's work hangs ends the saver: a key or a button (input
-    // that left the pointer where it was), or a movement past the sensitivity, as the input
-    // watch counts them. Called from the platform's watch, on any thread.
+    // Whether what is seen while the graph's work hangs ends the saver: a movement past the
+    // sensitivity, as the input watch counts one, or input that left the pointer where it was (a
+    // key or a button). Called from the platform's watch, on any thread.
     static bool InputEndsHungSaver(const HungWorkWatch& watch, bool inputSince, Point before,
                                    Point now);
 

@@ -443,11 +443,11 @@ TEST(HungSaver, InputThatEndsIt) {
         Point before, now;
         bool ends;
     } cases[] = {
-        {false, {5, 5}, {50, 50}, false},  // the pointer moved by a program, not the user
-        {true, {5, 5}, {5, 5}, true},      // a key or a button
-        {true, {5, 5}, {12, 12}, false},   // a move within the sensitivity
-        {true, {5, 5}, {13, 5}, true},     // past it across
-        {true, {5, 5}, {5, -3}, true},     // past it up
+        {false, {5, 5}, {5, 5}, false},   // nothing
+        {true, {5, 5}, {5, 5}, true},     // a key or a button
+        {true, {5, 5}, {12, 12}, false},  // a move within the sensitivity
+        {false, {5, 5}, {12, 12}, false}, {true, {5, 5}, {13, 5}, true},  // past it across
+        {false, {5, 5}, {5, -3}, true},  // past it up, though the system saw no input
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.now.x) + "," + std::to_string(c.now.y));
