@@ -21,10 +21,12 @@ CDetectInstance::CDetectInstance(IInstancePlatform& platform, IMessageBox& messa
                                  std::string appName)
     : m_platform(platform), m_messages(messages), m_appName(std::move(appName)) {}
 
-bool CDetectInstance::CheckInstance(int iconId) {
+bool CDetectInstance::CheckInstance(int iconId, bool saver) {
     std::uintptr_t cursor = m_platform.LoadArrowCursor();
     std::uintptr_t icon = m_platform.LoadIcon(iconId);
     std::string name = FormatGuardName(m_appName, m_platform.ModuleInstance(), cursor, icon);
+    if (saver && m_platform.SaverGuardedApart())
+        name += kSaverGuardSuffix;
 
     auto mutex = m_platform.CreateNamedMutex(name);
     m_hInstanceMutex = mutex.handle;

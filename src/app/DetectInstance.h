@@ -22,7 +22,14 @@ class IInstancePlatform {
     };
     virtual NamedMutex CreateNamedMutex(const std::string& name) = 0;
     virtual bool RegisterWindowClass(const std::string& className) = 0;
+    // True where the full-screen saver is a lock that must come up whatever else of ours runs
+    // (a dialog, a preview): it then holds a guard of its own, and only a second saver, whose
+    // screen is locked already, stops there.
+    virtual bool SaverGuardedApart() = 0;
 };
+
+// What the full-screen saver adds to the guard's name where it is guarded apart.
+inline constexpr char kSaverGuardSuffix[] = ":saver";
 
 inline constexpr unsigned kClassStyleDoubleClicks = 8;
 
@@ -35,8 +42,9 @@ class CDetectInstance {
     CDetectInstance(IInstancePlatform& platform, IMessageBox& messages, std::string appName);
     virtual ~CDetectInstance() = default;
 
-    // True: no other instance holds the name and the class is registered; go on.
-    bool CheckInstance(int iconId);
+    // True: no other instance holds the name and the class is registered; go on. The saver's
+    // name is its own where the platform guards it apart.
+    bool CheckInstance(int iconId, bool saver = false);
 
     std::uintptr_t m_hInstanceMutex = 0;
 

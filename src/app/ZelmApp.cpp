@@ -24,7 +24,8 @@ StartupResult CZelmApp::InitInstance(const std::vector<std::string>& args) {
     const std::string second = args.size() > 1 ? args[1] : std::string();
     const ModeChoice choice = ChooseMode(first);
 
-    if (choice.mode != Mode::PasswordChange && !CheckInstance(kAppIconId))
+    if (choice.mode != Mode::PasswordChange &&
+        !CheckInstance(kAppIconId, choice.mode == Mode::FullScreen))
         return {};
     m_profile.SetRegistryKey(kRegistryCompany);
     DetectSystemAgent();

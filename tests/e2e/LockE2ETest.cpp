@@ -87,6 +87,30 @@ TEST_F(LockE2E, ASettingsFileThatIsNoFileStillLocks) {
     }
 }
 
+// xss-lock asks for the lock while the settings dialog is open: the lock comes up, and only a
+// second saver beside it, whose screen is locked already, ends at once.
+TEST_F(LockE2E, TheLockIsGivenWhileTheDialogIsOpen) {
+    StartServer();
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 60}});
+    test::BackgroundProcess dialog(WithZelm({"/c"}), Env(), -1, -1);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return Xdotool({"search", "--onlyvisible", "--name",
+                            "^Lumatrope Screen Saver Configuration Dialog$"})
+                       .exitCode == 0;
+        },
+        test::kEventTimeoutMs));
+    Start({"/s"});
+    ASSERT_TRUE(WaitUntil([&] { return Red(320, 240); }, test::kEventTimeoutMs));
+    ASSERT_TRUE(WaitUntil([&] { return Locked(); }, test::kEventTimeoutMs));
+    const auto second = test::RunProcess(WithZelm({"/s"}), Env(), 60);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(Locked());
+    EXPECT_TRUE(EndsOn({"key", "space"}));
+    EXPECT_EQ(zelm->Wait(60), 0);
+    EXPECT_TRUE(dialog.Alive(0));
+}
+
 TEST_F(LockE2E, AGrabHeldByAnotherClientAtTheStartIsTakenOnceFree) {
     StartServer();
     test::TestScreen menu;  // an open menu holds the keyboard and pointer

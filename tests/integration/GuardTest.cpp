@@ -24,7 +24,7 @@ constexpr char kGuardName[] = "Zelm:400000:8:0:0";
 // A child process that takes the guard, reports on a pipe, and waits to be killed.
 class GuardHolder {
   public:
-    explicit GuardHolder(bool spawnGrandchild = false) {
+    explicit GuardHolder(bool spawnGrandchild = false, const std::string& name = kGuardName) {
         int ready[2];
         if (pipe2(ready, O_CLOEXEC) != 0)
             return;
@@ -32,7 +32,7 @@ class GuardHolder {
         if (m_pid == 0) {
             close(ready[0]);
             LinuxInstancePlatform platform;
-            auto mutex = platform.CreateNamedMutex(kGuardName);
+            auto mutex = platform.CreateNamedMutex(name);
             char answer = mutex.handle && !mutex.alreadyExists ? 'y' : 'n';
             if (spawnGrandchild) {
                 // Something the program starts, like a browser, outlives it.
@@ -197,15 +197,27 @@ TEST_F(Guard, TheProgramStopsSilentlyBehindAnotherInstance) {
     EXPECT_EQ(alone.exitCode, 1);
     EXPECT_NE(alone.err.find("no X display"), std::string::npos) << alone.err;
 
-    GuardHolder holder;
-    ASSERT_TRUE(holder.Took());
-    for (const char* arg : {"/s", "/p", "/c", "", "whatever"}) {
-        SCOPED_TRACE(arg);
-        auto blocked = Zelm({arg, "123"});
-        EXPECT_EQ(blocked.exitCode, 0);
-        EXPECT_EQ(blocked.err, "");
-        EXPECT_EQ(blocked.out, "");
+    {
+        GuardHolder holder;
+        ASSERT_TRUE(holder.Took());
+        for (const char* arg : {"/p", "/c", "", "whatever"}) {
+            SCOPED_TRACE(arg);
+            auto blocked = Zelm({arg, "123"});
+            EXPECT_EQ(blocked.exitCode, 0);
+            EXPECT_EQ(blocked.err, "");
+            EXPECT_EQ(blocked.out, "");
+        }
+        // The lock is given while a dialog or a preview runs: the saver has a guard of its own.
+        auto saver = Zelm({"/s"});
+        EXPECT_EQ(saver.exitCode, 1);
+        EXPECT_NE(saver.err.find("no X display"), std::string::npos) << saver.err;
     }
+    // Only a second saver, whose screen is locked already, stops behind the first.
+    GuardHolder saver(false, std::string(kGuardName) + kSaverGuardSuffix);
+    ASSERT_TRUE(saver.Took());
+    auto second = Zelm({"/s"});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.err, "");
     // Password change skips the guard. Without a terminal program it says what it lacks.
     TempDir emptyPath;
     auto change = Zelm({"/a", "123"}, {{"PATH", emptyPath.Path()}});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -33,11 +35,13 @@ struct FakeInstance : IInstancePlatform {
         log.push_back("RegisterWindowClass " + name);
         return registers;
     }
+    bool SaverGuardedApart() override { return saverApart; }
     Log& log;
     std::uintptr_t cursor = 0;
     std::uintptr_t icon = 1;
     NamedMutex mutex{5, false};
     bool registers = true;
+    bool saverApart = false;
 };
 
 struct FakeMessages : IMessageBox {
@@ -177,6 +181,22 @@ TEST_F(Startup, SecondInstanceEndsSilentlyInEveryModeButPasswordChange) {
     log.clear();
     EXPECT_TRUE(Run({"/a", "12"}).result);
     EXPECT_EQ(ModeCalls(), (Log{"PreparePasswordChange", "RunPasswordChange 12"}));
+}
+
+// Where the saver is a lock of its own, it asks for a guard apart from the other modes'.
+TEST_F(Startup, TheSaverGuardedApartHasANameOfItsOwn) {
+    for (const bool apart : {false, true}) {
+        SCOPED_TRACE(apart);
+        instance.saverApart = apart;
+        for (const char* arg : {"/s", "/p", "/c"}) {
+            SCOPED_TRACE(arg);
+            log.clear();
+            Run({arg, "12"});
+            const std::string name =
+                std::string("Zelm:400000:8:0:0") + (apart && arg[1] == 's' ? ":saver" : "");
+            EXPECT_NE(std::find(log.begin(), log.end(), "CreateNamedMutex " + name), log.end());
+        }
+    }
 }
 
 TEST_F(Startup, ConfigurationOwnerByRow) {

@@ -19,6 +19,9 @@ class LinuxInstancePlatform : public IInstancePlatform {
     std::uintptr_t LoadIcon(int iconId) override;
     NamedMutex CreateNamedMutex(const std::string& name) override;
     bool RegisterWindowClass(const std::string&) override { return true; }
+    // `zelm /s` is the session's lock, asked for by xss-lock and the like: it must lock while
+    // the dialog is open.
+    bool SaverGuardedApart() override { return true; }
 };
 
 }  // namespace zelm

@@ -14,6 +14,8 @@ class Win32InstancePlatform : public IInstancePlatform {
     NamedMutex CreateNamedMutex(const std::string& name) override;
     // Registered with the default window procedure: no window is ever made from this class.
     bool RegisterWindowClass(const std::string& className) override;
+    // One guard for every mode, as the system's screen-saver settings expect.
+    bool SaverGuardedApart() override { return false; }
 
   private:
     std::uintptr_t m_icon = 0;
