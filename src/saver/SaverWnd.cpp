@@ -40,12 +40,16 @@ void CSaverWnd::StartSaver() {
     Watched([this] { CSaverPlayback::StartSaver(); });
 }
 
-bool CSaverWnd::InputEndsHungSaver(const HungWorkWatch& watch, bool inputSince, Point before,
-                                   Point now) {
-    const int dx = std::abs(now.x - before.x);
-    const int dy = std::abs(now.y - before.y);
-    if (dx > watch.mouseSensitivity || dy > watch.mouseSensitivity)
-        return true;  // as the input watch counts a move, whoever made it
+bool HungWorkJudge::Look(std::uint32_t nowMs, std::uint32_t lastInput, Point cursor) {
+    const bool inputSince = lastInput != m_lastInput;
+    const int dx = std::abs(cursor.x - m_lastCursor.x);
+    const int dy = std::abs(cursor.y - m_lastCursor.y);
+    m_lastInput = lastInput;
+    m_lastCursor = cursor;
+    if (nowMs - m_startMs < static_cast<std::uint32_t>(kHungWorkMs))
+        return false;
+    if (dx > m_watch.mouseSensitivity || dy > m_watch.mouseSensitivity)
+        return true;
     return inputSince && dx == 0 && dy == 0;
 }
 

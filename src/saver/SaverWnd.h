@@ -19,6 +19,31 @@ struct HungWorkWatch {
     int mouseSensitivity = 0;
 };
 
+// How long the media graph's work may keep input waiting before input ends the saver anyway.
+inline constexpr int kHungWorkMs = 2000;
+
+// The watch's judgement, fed from aside (any thread) with what the system shows at each look:
+// the time, the system's last-input time and the pointer. Input counts once the work has run
+// kHungWorkMs, against the look before: what came earlier (the saver parking its own pointer, a
+// slow build the user waited for) is not held against it. It counts as the input watch does: a
+// movement past the sensitivity, whoever made it, or input that left the pointer where it was
+// (a key or a button).
+class HungWorkJudge {
+  public:
+    HungWorkJudge(const HungWorkWatch& watch, std::uint32_t startMs, std::uint32_t lastInput,
+                  Point cursor)
+        : m_watch(watch), m_startMs(startMs), m_lastInput(lastInput), m_lastCursor(cursor) {}
+    // True: the saver must end now.
+    bool Look(std::uint32_t nowMs, std::uint32_t lastInput, Point cursor);
+    const HungWorkWatch& Watch() const { return m_watch; }
+
+  private:
+    HungWorkWatch m_watch;
+    std::uint32_t m_startMs;
+    std::uint32_t m_lastInput;
+    Point m_lastCursor;
+};
+
 class ISaverPlatform {
   public:
     virtual ~ISaverPlatform() = default;
@@ -53,9 +78,9 @@ class ISaverPlatform {
     virtual void DestroyWindow() = 0;
     // The media graph's work (the first file's build, and each tick's position read, rewind or
     // change of file) runs on the window's thread, where a graph that hangs would freeze the
-    // saver's input. With a watch given, the work starts: once it has run kHungWorkMs, the
-    // platform watches input from aside, and input that CSaverWnd::InputEndsHungSaver counts
-    // gives the desktop back (the saver flag cleared, the pointer put back) and ends the process.
+    // saver's input. With a watch given, the work starts: the platform looks from aside, about
+    // ten times a second, and when a HungWorkJudge says so gives the desktop back (the saver flag
+    // cleared, the pointer put back) and ends the process.
     // nullptr: the work is over. Nothing to watch where the graph runs in another process.
     virtual void WatchHungWork(const HungWorkWatch* watch) = 0;
     // False while the window does not hold the keyboard and pointer (another program holds
@@ -83,9 +108,6 @@ inline constexpr int kSaverTickMs = 50;
 inline constexpr int kTicksPerSecond = 1000 / kSaverTickMs;
 // How long a close may spend stopping and releasing the media graph before the process ends.
 inline constexpr int kCloseBoundMs = 5000;
-// How long the media graph's work may keep input waiting before input ends the saver anyway.
-inline constexpr int kHungWorkMs = 2000;
-
 class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
   public:
     CSaverWnd(ISaverPlatform& platform, IScreenSaverPassword& password, IMediaService& media,
@@ -111,11 +133,6 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     void OnKeyOrButtonDown();
     // True when the system command is swallowed.
     bool OnSysCommand(std::uintptr_t command);
-    // Whether what is seen while the graph's work hangs ends the saver: a movement past the
-    // sensitivity, as the input watch counts one, or input that left the pointer where it was (a
-    // key or a button). Called from the platform's watch, on any thread.
-    static bool InputEndsHungSaver(const HungWorkWatch& watch, bool inputSince, Point before,
-                                   Point now);
 
     Rect m_rcDesktop;
     // Dismissal settings read at the start, and the state the close gives back.

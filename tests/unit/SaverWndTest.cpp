@@ -436,22 +436,36 @@ TEST_F(Saver, TheGraphsWorkIsWatchedForAHangUnlessAPasswordMayBeAsked) {
     EXPECT_EQ(password.lookups, 0);  // nothing loaded to know
 }
 
-TEST(HungSaver, InputThatEndsIt) {
-    const HungWorkWatch watch{{10, 10}, 7};
+// Looks a tenth of a second apart; the watch began at 1000 ms with the pointer at 500, 400.
+TEST(HungSaver, InputOnceTheWorkHasRunItsBoundEndsIt) {
+    const HungWorkWatch watch{{300, 200}, 7};
     const struct {
-        bool input;
-        Point before, now;
-        bool ends;
+        const char* what;
+        std::vector<std::pair<std::uint32_t, Point>> looks;  // last-input time, pointer
+        int endsAt;                                          // the look that ends it, or -1
     } cases[] = {
-        {false, {5, 5}, {5, 5}, false},   // nothing
-        {true, {5, 5}, {5, 5}, true},     // a key or a button
-        {true, {5, 5}, {12, 12}, false},  // a move within the sensitivity
-        {false, {5, 5}, {12, 12}, false}, {true, {5, 5}, {13, 5}, true},  // past it across
-        {false, {5, 5}, {5, -3}, true},  // past it up, though the system saw no input
+        {"nothing", {{10, {500, 400}}, {10, {500, 400}}, {10, {500, 400}}}, -1},
+        // The saver parks its pointer while the work begins: not held against it.
+        {"the saver's park", {{11, {1919, 1079}}, {11, {1919, 1079}}, {11, {1919, 1079}}}, -1},
+        {"a key past the bound", {{10, {500, 400}}, {10, {500, 400}}, {12, {500, 400}}}, 2},
+        {"a key before it", {{12, {500, 400}}, {12, {500, 400}}, {12, {500, 400}}}, -1},
+        {"a small move", {{10, {500, 400}}, {10, {500, 400}}, {12, {507, 393}}}, -1},
+        {"a move past the sensitivity", {{10, {500, 400}}, {10, {500, 400}}, {12, {508, 400}}}, 2},
+        {"a move the system did not see",
+         {{10, {500, 400}}, {10, {500, 400}}, {10, {500, 392}}},
+         2},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.now.x) + "," + std::to_string(c.now.y));
-        EXPECT_EQ(CSaverWnd::InputEndsHungSaver(watch, c.input, c.before, c.now), c.ends);
+        SCOPED_TRACE(c.what);
+        HungWorkJudge judge(watch, 1000, 10, {500, 400});
+        // The first look comes within the bound, the others after it.
+        const std::uint32_t times[] = {1100, 3000, 3100};
+        int ended = -1;
+        for (std::size_t i = 0; i < c.looks.size() && ended < 0; ++i) {
+            if (judge.Look(times[i], c.looks[i].first, c.looks[i].second))
+                ended = static_cast<int>(i);
+        }
+        EXPECT_EQ(ended, c.endsAt);
     }
 }
 

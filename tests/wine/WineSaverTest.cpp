@@ -60,6 +60,18 @@ class WineSaver : public ::testing::Test {
     bool WaitFor(int x, int y, const std::function<bool(Rgb)>& wanted, int ms = kEventTimeoutMs) {
         return WaitUntil([&] { return wanted(At(x, y)); }, ms);
     }
+    // Moves the pointer back and forth, far past the sensitivity, until the saver has ended
+    // (a hung one counts moves only once its work has run a while); false when it never ends.
+    bool EndsOnMoves(BackgroundProcess& saver) {
+        bool far = false;
+        return WaitUntil(
+            [&] {
+                far = !far;
+                Xdotool({"mousemove", far ? "640" : "100", far ? "512" : "100"}, World().env);
+                return !saver.Alive(100);
+            },
+            kEventTimeoutMs);
+    }
     std::pair<int, int> Pointer() {
         const auto where = Xdotool({"getmouselocation", "--shell"}, World().env);
         int x = -1, y = -1;
@@ -217,7 +229,7 @@ TEST_F(WineSaver, AMoveEndsASaverWhoseGraphHangs) {
     ASSERT_TRUE(WaitUntil(
         [&] { return (writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
         kEventTimeoutMs));
-    Xdotool({"mousemove", "640", "512"}, World().env);
+    EXPECT_TRUE(EndsOnMoves(*saver));
     EXPECT_TRUE(Ended(*saver));
     EXPECT_EQ(ticks.Now(), 0);  // it never ticked: it ended in the first file's read
     EXPECT_EQ(Pointer(), std::make_pair(300, 200));
@@ -269,7 +281,7 @@ TEST_F(WineSaver, InputEndsTheSaverAfterAOneFileListWithSoundStartedAgainTwice) 
         if (shown) {
             ASSERT_TRUE(Ticking(*saver));
         }
-        Xdotool({"mousemove", "640", "512"}, World().env);  // from the parked corner
+        EXPECT_TRUE(EndsOnMoves(*saver));
         EXPECT_TRUE(WaitFor(640, 512, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }))
             << "no desktop";
         EXPECT_TRUE(Ended(*saver));

@@ -15,19 +15,25 @@ DWORD WINAPI EndProcessAfter(void* milliseconds) {
 }
 }  // namespace
 
-void HungWorkWatcher::Watch(const HungWorkWatch* watch) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_working = watch != nullptr;
-    if (!watch)
-        return;
-    m_watch = *watch;
-    m_since = GetTickCount();
+namespace {
+std::uint32_t LastInputTime() {
     LASTINPUTINFO input{sizeof input, 0};
     GetLastInputInfo(&input);
-    m_lastInput = input.dwTime;
+    return input.dwTime;
+}
+Point CursorNow() {
     POINT cursor{};
     ::GetCursorPos(&cursor);
-    m_lastCursor = {cursor.x, cursor.y};
+    return {cursor.x, cursor.y};
+}
+}  // namespace
+
+void HungWorkWatcher::Watch(const HungWorkWatch* watch) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_judge.reset();
+    if (!watch)
+        return;
+    m_judge.emplace(*watch, GetTickCount(), LastInputTime(), CursorNow());
     if (!m_thread)
         m_thread = CreateThread(nullptr, 0, &HungWorkWatcher::Run, this, 0, nullptr);
 }
@@ -41,23 +47,15 @@ DWORD WINAPI HungWorkWatcher::Run(void* self) {
 
 void HungWorkWatcher::Look() {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (!m_working || GetTickCount() - m_since < static_cast<DWORD>(kHungWorkMs))
+    if (!m_judge || !m_judge->Look(GetTickCount(), LastInputTime(), CursorNow()))
         return;
-    LASTINPUTINFO input{sizeof input, 0};
-    GetLastInputInfo(&input);
-    POINT cursor{};
-    ::GetCursorPos(&cursor);
-    const Point now{cursor.x, cursor.y};
-    if (CSaverWnd::InputEndsHungSaver(m_watch, input.dwTime != m_lastInput, m_lastCursor, now)) {
-        // The window's thread is stuck: what the close would give back is given from here,
-        // and the window goes with the process.
-        BOOL previous = FALSE;
-        SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &previous, 0);
-        ::SetCursorPos(m_watch.savedCursor.x, m_watch.savedCursor.y);
-        TerminateProcess(GetCurrentProcess(), 0);
-    }
-    m_lastInput = input.dwTime;
-    m_lastCursor = now;
+    // The window's thread is stuck: what the close would give back is given from here, and
+    // the window goes with the process.
+    BOOL previous = FALSE;
+    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &previous, 0);
+    const Point saved = m_judge->Watch().savedCursor;
+    ::SetCursorPos(saved.x, saved.y);
+    TerminateProcess(GetCurrentProcess(), 0);
 }
 
 bool Win32SaverPlatform::CreateTopmostWindow(CSaverWnd& window) {

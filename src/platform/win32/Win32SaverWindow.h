@@ -6,6 +6,7 @@
 #include "platform/win32/Win32Api.h"
 
 #include <mutex>
+#include <optional>
 
 #include "saver/SaverWnd.h"
 
@@ -19,16 +20,11 @@ class HungWorkWatcher {
 
   private:
     static DWORD WINAPI Run(void* self);
-    // Once the work has run past the bound: whether input since the last look ends the saver.
     void Look();
 
     std::mutex m_lock;
     HANDLE m_thread = nullptr;
-    bool m_working = false;
-    HungWorkWatch m_watch;
-    DWORD m_since = 0;      // the work's start
-    DWORD m_lastInput = 0;  // the system's last input at the previous look
-    Point m_lastCursor;
+    std::optional<HungWorkJudge> m_judge;  // while the work runs
 };
 
 class Win32SaverPlatform : public ISaverPlatform {
