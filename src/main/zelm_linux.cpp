@@ -25,6 +25,7 @@
 #include "platform/posix/Log.h"
 #include "platform/posix/PasswordChange.h"
 #include "platform/posix/RegFileStore.h"
+#include "platform/posix/Secrets.h"
 #include "platform/posix/TerminationSignals.h"
 #include "platform/qt/AnswerWait.h"
 #include "platform/qt/BusyWait.h"
@@ -279,6 +280,8 @@ int main(int argc, char** argv) {
     CProfile profile(store, kAppName);
     if (const auto hosted = FindHostedSwitches(args, std::getenv("XSCREENSAVER_WINDOW")))
         return RunHosted(*hosted, profile);
+    // The saver's prompt and the dialog's proxy credentials are typed into this process.
+    KeepOutOfCoreDumps();
     LinuxInstancePlatform instance;
     QtMessageBox messages;
     DlLibraryLoader libraries;

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 
 #include "SaverFixture.h"
 
@@ -109,6 +111,38 @@ TEST_F(LockE2E, TheLockIsGivenWhileTheDialogIsOpen) {
     EXPECT_TRUE(EndsOn({"key", "space"}));
     EXPECT_EQ(zelm->Wait(60), 0);
     EXPECT_TRUE(dialog.Alive(0));
+}
+
+// A refused password must not end up in a core file: zelm writes none, even where every other
+// process of the user would (shown first with a shell in the same folder).
+TEST_F(LockE2E, ACrashAfterARefusedPasswordWritesNoCoreFile) {
+    StartServer();
+    const std::string folder = home / "cores";
+    mkdir(folder.c_str(), 0700);
+    const auto cores = [&] {
+        int found = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            found += entry.path().filename().string().rfind("core", 0) == 0 ? 1 : 0;
+        return found;
+    };
+    test::RunProcess({"sh", "-c", "cd '" + folder + "' && ulimit -c unlimited && kill -SEGV $$"},
+                     Env(), 60);
+    if (cores() == 0)
+        GTEST_SKIP() << "this machine writes no core file into the crashed program's folder";
+    std::filesystem::remove_all(folder);
+    mkdir(folder.c_str(), 0700);
+    ConfigurePam("sesame");
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    auto env = WithPam();
+    Launch(
+        {"sh", "-c", "cd '" + folder + "' && ulimit -c unlimited && exec '" + ZELM_BINARY + "' /s"},
+        env, false);
+    ASSERT_TRUE(WaitUntil([&] { return Red(320, 240); }, test::kEventTimeoutMs));
+    TypePassword("wrong-one");
+    ExpectRefusedAndStillLocked();
+    kill(zelm->Pid(), SIGSEGV);
+    zelm->Wait(60);
+    EXPECT_EQ(cores(), 0);
 }
 
 TEST_F(LockE2E, AGrabHeldByAnotherClientAtTheStartIsTakenOnceFree) {
