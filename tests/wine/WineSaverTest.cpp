@@ -231,7 +231,7 @@ TEST_F(WineSaver, AMoveEndsASaverWhoseGraphHangs) {
         kEventTimeoutMs));
     EXPECT_TRUE(EndsOnMoves(*saver));
     EXPECT_TRUE(Ended(*saver));
-    EXPECT_EQ(ticks.Now(), 0);  // it never ticked: it ended in the first file's read
+    EXPECT_EQ(ticks.Now(), startTicks);  // it never ticked: it ended in the first file's read
     EXPECT_EQ(Pointer(), std::make_pair(300, 200));
     close(writer);
 }
