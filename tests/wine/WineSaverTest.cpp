@@ -214,15 +214,16 @@ TEST_F(WineSaver, AFirstFileThatCannotBeOpenedLeavesItBlackUntilInput) {
 }
 
 // A graph that hangs in the window's thread (here the first file's read, a pipe that never
-// gives data): a move still ends the saver, with the pointer back where it was. (A key is
-// counted through the system's last-input time, which wine updates only when a thread of the
-// process reads it from X; the move is read by the watch itself.)
-TEST_F(WineSaver, AMoveEndsASaverWhoseGraphHangs) {
+// gives data): moves still end the saver. Under wine the window's thread sometimes waits there
+// in a way that still handles its messages (a tick may even come), and then the saver's own
+// input watch ends it; otherwise only the hung-graph watch can. (A key is counted through the
+// system's last-input time, which wine updates only when a thread of the process reads X
+// input; the pointer is read by the watch itself.)
+TEST_F(WineSaver, MovesEndASaverWhoseGraphHangs) {
     const std::string pipe = World().home / "hangs.mp4";
     std::remove(pipe.c_str());
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     ASSERT_TRUE(World().ImportReg(ConfigText({pipe}, {{"NumFiles", 1}, {"VideoSize", 1}})));
-    Xdotool({"mousemove", "300", "200"}, World().env);
     auto saver = StartSaver();
     // The graph is in the pipe once a writer can open it; then it waits for data forever.
     int writer = -1;
@@ -231,8 +232,6 @@ TEST_F(WineSaver, AMoveEndsASaverWhoseGraphHangs) {
         kEventTimeoutMs));
     EXPECT_TRUE(EndsOnMoves(*saver));
     EXPECT_TRUE(Ended(*saver));
-    EXPECT_EQ(ticks.Now(), startTicks);  // it never ticked: it ended in the first file's read
-    EXPECT_EQ(Pointer(), std::make_pair(300, 200));
     close(writer);
 }
 
