@@ -41,12 +41,14 @@ void CSaverWnd::StartSaver() {
 }
 
 bool HungWorkJudge::Look(std::uint32_t nowMs, std::uint32_t lastInput, Point cursor) {
+    const bool first = !m_looked;
+    m_looked = true;
     const bool inputSince = lastInput != m_lastInput;
     const int dx = std::abs(cursor.x - m_lastCursor.x);
     const int dy = std::abs(cursor.y - m_lastCursor.y);
     m_lastInput = lastInput;
     m_lastCursor = cursor;
-    if (nowMs - m_startMs < static_cast<std::uint32_t>(kHungWorkMs))
+    if (first || nowMs - m_startMs < static_cast<std::uint32_t>(kHungWorkMs))
         return false;
     if (dx > m_watch.mouseSensitivity || dy > m_watch.mouseSensitivity)
         return true;

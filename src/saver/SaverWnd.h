@@ -22,7 +22,7 @@ struct HungWorkWatch {
 // How long the media graph's work may keep input waiting before input ends the saver anyway.
 inline constexpr int kHungWorkMs = 2000;
 
-// The watch's judgement, fed from aside (any thread) with what the system shows at each look:
+// The watch's judgement, fed from aside (one thread) with what the system shows at each look:
 // the time, the system's last-input time and the pointer. Input counts once the work has run
 // kHungWorkMs, against the look before: what came earlier (the saver parking its own pointer, a
 // slow build the user waited for) is not held against it. It counts as the input watch does: a
@@ -30,17 +30,17 @@ inline constexpr int kHungWorkMs = 2000;
 // (a key or a button).
 class HungWorkJudge {
   public:
-    HungWorkJudge(const HungWorkWatch& watch, std::uint32_t startMs, std::uint32_t lastInput,
-                  Point cursor)
-        : m_watch(watch), m_startMs(startMs), m_lastInput(lastInput), m_lastCursor(cursor) {}
-    // True: the saver must end now.
+    HungWorkJudge(const HungWorkWatch& watch, std::uint32_t startMs)
+        : m_watch(watch), m_startMs(startMs) {}
+    // True: the saver must end now. The first look only notes what it sees.
     bool Look(std::uint32_t nowMs, std::uint32_t lastInput, Point cursor);
     const HungWorkWatch& Watch() const { return m_watch; }
 
   private:
     HungWorkWatch m_watch;
     std::uint32_t m_startMs;
-    std::uint32_t m_lastInput;
+    bool m_looked = false;
+    std::uint32_t m_lastInput = 0;
     Point m_lastCursor;
 };
 

@@ -436,7 +436,8 @@ TEST_F(Saver, TheGraphsWorkIsWatchedForAHangUnlessAPasswordMayBeAsked) {
     EXPECT_EQ(password.lookups, 0);  // nothing loaded to know
 }
 
-// Looks a tenth of a second apart; the watch began at 1000 ms with the pointer at 500, 400.
+// Looks a tenth of a second apart; the watch began at 1000 ms, its first look is within the
+// bound.
 TEST(HungSaver, InputOnceTheWorkHasRunItsBoundEndsIt) {
     const HungWorkWatch watch{{300, 200}, 7};
     const struct {
@@ -457,8 +458,7 @@ TEST(HungSaver, InputOnceTheWorkHasRunItsBoundEndsIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        HungWorkJudge judge(watch, 1000, 10, {500, 400});
-        // The first look comes within the bound, the others after it.
+        HungWorkJudge judge(watch, 1000);
         const std::uint32_t times[] = {1100, 3000, 3100};
         int ended = -1;
         for (std::size_t i = 0; i < c.looks.size() && ended < 0; ++i) {

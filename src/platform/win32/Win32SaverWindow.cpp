@@ -33,7 +33,8 @@ void HungWorkWatcher::Watch(const HungWorkWatch* watch) {
     m_judge.reset();
     if (!watch)
         return;
-    m_judge.emplace(*watch, GetTickCount(), LastInputTime(), CursorNow());
+    // What the system shows is read by the watch's own looks, not on the window's thread.
+    m_judge.emplace(*watch, GetTickCount());
     if (!m_thread)
         m_thread = CreateThread(nullptr, 0, &HungWorkWatcher::Run, this, 0, nullptr);
 }
