@@ -215,7 +215,7 @@ TEST_F(WineConfig, OpensAtItsSizeShowsEachPageAndSavesAnOptionChange) {
     EXPECT_EQ(World().Query(kConfigKey, "NumFiles"), std::nullopt);  // the list is untouched
 }
 
-// The rightmost column with dark ink in the rows of a one-line text (dialog units), from x on.
+// The rightmost screen column between fromX and toX with dark ink in the rows of a text.
 int RightmostInk(TestScreen& screen, int fromX, int toX, int top, int bottom) {
     int rightmost = -1;
     for (int x = fromX; x < toX; ++x) {
@@ -254,6 +254,14 @@ int GlyphsBeforeArrows(TestScreen& screen, int fromX, int toX, int top, int bott
 // The system's dialog font at 100 % and 150 % (wine's "LogPixels"): every one-line text is seen
 // whole, and an up-down's edit shows all three digits of 100 beside its arrows.
 TEST_F(WineConfig, TextsAndNumbersFitTheDialogFontAt100And150Percent) {
+    // The prefix's 96 dpi comes back whatever the test does.
+    struct Restore {
+        ~Restore() {
+            World().ImportReg(
+                "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"LogPixels\"=dword:00000060\n"
+                "[HKEY_CURRENT_CONFIG\\Software\\Fonts]\n\"LogPixels\"=dword:00000060\n");
+        }
+    } restore;
     for (const int dpi : {96, 144}) {
         SCOPED_TRACE(dpi);
         char dword[16];
@@ -279,9 +287,6 @@ TEST_F(WineConfig, TextsAndNumbersFitTheDialogFontAt100And150Percent) {
         dialog->Terminate();
         dialog.reset();
     }
-    ASSERT_TRUE(World().ImportReg(
-        "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"LogPixels\"=dword:00000060\n"
-        "[HKEY_CURRENT_CONFIG\\Software\\Fonts]\n\"LogPixels\"=dword:00000060\n"));
 }
 
 // Started by the display settings with their window's handle ("/c:<hwnd>"): centred on that
