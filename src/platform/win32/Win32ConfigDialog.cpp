@@ -126,26 +126,6 @@ class Win32ConfigView : public IConfigView, public IFileChooser, public ILinkWid
     HBRUSH m_white = CreateSolidBrush(RGB(255, 255, 255));
 };
 
-// The text's size in the control's font.
-Size TextExtent(HWND control, const std::string& text) {
-    HDC dc = GetDC(control);
-    HGDIOBJ old =
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
-    return {size.cx, size.cy};
-}
-
-// A window's rectangle in its parent's client coordinates, or on the screen without one.
-Rect PlaceOf(HWND window, HWND parent) {
-    RECT box{};
-    GetWindowRect(window, &box);
-    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&box), 2);
-    return {box.left, box.top, box.right, box.bottom};
-}
-
 // The dialog opens centred on its owner (the display settings), or on the screen without one,
 // and within the work area of the monitor it lands on.
 void CentreOnOwner(HWND dialog) {

@@ -6,45 +6,39 @@ namespace zelm {
 
 namespace {
 
-struct Box {
-    int left, top, width, height;
-};
-
-// A control's rectangle in the dialog's client coordinates.
-Box PlaceIn(HWND dialog, HWND control) {
-    RECT r{};
-    GetWindowRect(control, &r);
-    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+// Runs measure with the control's font selected into a device context of the control.
+template <typename Measure>
+auto InControlFont(HWND control, Measure measure) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    const auto result = measure(dc);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return result;
 }
 
-void Place(HWND control, const Box& box) {
-    SetWindowPos(control, nullptr, box.left, box.top, box.width, box.height,
+void Place(HWND control, const Rect& box) {
+    SetWindowPos(control, nullptr, box.left, box.top, box.right - box.left, box.bottom - box.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// The width of a text as the control draws it on one line, in its own font ("&&" as one "&").
+// The width of a text as the control draws it on one line ("&&" as one "&" with prefixes).
 int DrawnWidth(HWND control, const std::string& text, bool prefixes) {
-    HDC dc = GetDC(control);
-    HGDIOBJ old =
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
-    RECT r{0, 0, 0, 0};
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
-              DT_CALCRECT | DT_SINGLELINE | (prefixes ? 0u : DT_NOPREFIX));
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
-    return r.right - r.left;
+    return InControlFont(control, [&](HDC dc) {
+        RECT r{0, 0, 0, 0};
+        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
+                  DT_CALCRECT | DT_SINGLELINE | (prefixes ? 0u : DT_NOPREFIX));
+        return static_cast<int>(r.right - r.left);
+    });
 }
 
 int AverageCharWidth(HWND control) {
-    HDC dc = GetDC(control);
-    HGDIOBJ old =
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
-    return metrics.tmAveCharWidth;
+    return InControlFont(control, [](HDC dc) {
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(dc, &metrics);
+        return static_cast<int>(metrics.tmAveCharWidth);
+    });
 }
 
 std::string TextOf(HWND control) {
@@ -53,8 +47,8 @@ std::string TextOf(HWND control) {
     return text;
 }
 
-bool SameRow(const Box& a, const Box& b) {
-    return a.top < b.top + b.height && b.top < a.top + a.height;
+bool SameRow(const Rect& a, const Rect& b) {
+    return a.top < b.bottom && b.top < a.bottom;
 }
 
 // The up-down stands inside its buddy's right edge (UDS_ALIGNRIGHT) and takes that much of the
@@ -65,35 +59,47 @@ void FitBuddy(HWND dialog, const DialogTemplate& dialogTemplate, const DialogCon
     HWND arrows = GetDlgItem(dialog, upDown.id);
     if (!edit || !arrows)
         return;
-    const Box editBox = PlaceIn(dialog, edit);
+    const Rect editBox = PlaceOf(edit, dialog);
+    const int editWidth = editBox.right - editBox.left;
     RECT client{};
     GetClientRect(edit, &client);
     const LRESULT margins = SendMessageA(edit, EM_GETMARGINS, 0, 0);
-    const int needed = (editBox.width - (client.right - client.left)) + LOWORD(margins) +
+    const int needed = (editWidth - (client.right - client.left)) + LOWORD(margins) +
                        HIWORD(margins) + DrawnWidth(edit, std::string(kBuddyDigits, '0'), false) +
                        2;  // the caret's column and a pixel of air
-    const int grow = needed - editBox.width;
+    const int grow = needed - editWidth;
     if (grow <= 0)
         return;
-    const int oldRight = editBox.left + editBox.width;
     for (const DialogControl& other : dialogTemplate.controls) {
         if (other.id == upDown.buddy || other.id == upDown.id || other.id == kNoControlId ||
             other.page != upDown.page)
             continue;
         HWND window = GetDlgItem(dialog, other.id);
-        Box box = PlaceIn(dialog, window);
-        if (box.left >= oldRight && SameRow(box, editBox)) {
-            box.left += grow;
-            Place(window, box);
-        }
+        const Rect box = PlaceOf(window, dialog);
+        if (box.left >= editBox.right && SameRow(box, editBox))
+            Place(window, {box.left + grow, box.top, box.right + grow, box.bottom});
     }
-    Box arrowsBox = PlaceIn(dialog, arrows);
-    arrowsBox.left += grow;
-    Place(arrows, arrowsBox);
-    Place(edit, {editBox.left, editBox.top, editBox.width + grow, editBox.height});
+    const Rect arrowsBox = PlaceOf(arrows, dialog);
+    Place(arrows, {arrowsBox.left + grow, arrowsBox.top, arrowsBox.right + grow, arrowsBox.bottom});
+    Place(edit, {editBox.left, editBox.top, editBox.right + grow, editBox.bottom});
 }
 
 }  // namespace
+
+Size TextExtent(HWND control, const std::string& text) {
+    return InControlFont(control, [&](HDC dc) {
+        SIZE size{};
+        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        return Size{size.cx, size.cy};
+    });
+}
+
+Rect PlaceOf(HWND window, HWND parent) {
+    RECT box{};
+    GetWindowRect(window, &box);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&box), 2);
+    return {box.left, box.top, box.right, box.bottom};
+}
 
 void FitControlsToFont(HWND dialog, const DialogTemplate& dialogTemplate) {
     for (const DialogControl& control : dialogTemplate.controls) {
@@ -110,11 +116,9 @@ void FitControlsToFont(HWND dialog, const DialogTemplate& dialogTemplate) {
         // A check box or radio button draws its mark and a gap before the text.
         if (control.kind != ControlKind::kStatic)
             width += GetSystemMetrics(SM_CXMENUCHECK) + AverageCharWidth(window);
-        Box box = PlaceIn(dialog, window);
-        if (width > box.width) {
-            box.width = width;
-            Place(window, box);
-        }
+        const Rect box = PlaceOf(window, dialog);
+        if (width > box.right - box.left)
+            Place(window, {box.left, box.top, box.left + width, box.bottom});
     }
 }
 
