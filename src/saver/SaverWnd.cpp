@@ -20,7 +20,10 @@ bool CSaverWnd::CreateSaverWindow() {
 
 template <typename Work>
 void CSaverWnd::Watched(Work work) {
-    if (PasswordDue() && m_password.MayBeAvailable()) {
+    // Once due, the answer stands for the run: the check's file does not come and go.
+    if (PasswordDue() && !m_bPasswordMayBeAsked)
+        m_bPasswordMayBeAsked = m_password.MayBeAvailable();
+    if (PasswordDue() && *m_bPasswordMayBeAsked) {
         work();
         return;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "app/CommandLine.h"
 #include "base/TickTrace.h"
@@ -170,6 +171,7 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     ISaverPlatform& m_platform;
     IScreenSaverPassword& m_password;
     bool m_bCheckingPassword = false;
+    std::optional<bool> m_bPasswordMayBeAsked;  // asked once the password is due
 };
 
 }  // namespace zelm

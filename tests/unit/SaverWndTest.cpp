@@ -87,7 +87,10 @@ class FakePassword : public IScreenSaverPassword {
         ++lookups;
         return available;
     }
-    bool MayBeAvailable() override { return available; }
+    bool MayBeAvailable() override {
+        ++fileLooks;
+        return available;
+    }
     bool Verify(WindowHandle window) override {
         m_log.push_back("Verify " + std::to_string(window));
         if (onVerify)
@@ -96,6 +99,7 @@ class FakePassword : public IScreenSaverPassword {
     }
     bool available = true;
     int lookups = 0;
+    int fileLooks = 0;
     bool answer = true;
     std::function<void()> onVerify;
 
@@ -429,11 +433,21 @@ TEST_F(Saver, TheGraphsWorkIsWatchedForAHangUnlessAPasswordMayBeAsked) {
     };
     EXPECT_EQ(watchesOfTicks(kTicksPerSecond - 1), static_cast<std::size_t>(kTicksPerSecond - 1));
     EXPECT_EQ(password.lookups, 0);
-    // Past the delay: only while no password check may be there.
+    // Past the delay: only while no password check may be there, looked for once a run.
     EXPECT_EQ(watchesOfTicks(5), 0u);
-    password.available = false;
-    EXPECT_EQ(watchesOfTicks(5), 5u);
     EXPECT_EQ(password.lookups, 0);  // nothing loaded to know
+    EXPECT_EQ(password.fileLooks, 1);
+}
+
+TEST_F(Saver, WithoutAPasswordCheckTheGraphsWorkStaysWatchedPastTheDelay) {
+    Set(value::kPasswordDelay, 1);
+    password.available = false;
+    Start();
+    Tick(kTicksPerSecond + 5);
+    platform.watches.clear();
+    Tick(5);
+    EXPECT_EQ(platform.watches.size(), 10u);
+    EXPECT_EQ(password.fileLooks, 1);
 }
 
 // Looks a tenth of a second apart; the watch began at 1000 ms, its first look is within the
