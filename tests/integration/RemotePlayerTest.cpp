@@ -5,7 +5,10 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "Media.h"
 #include "Screen.h"
@@ -17,27 +20,53 @@ namespace {
 
 using test::WaitUntil;
 
-// Waits with poll alone; during the wait it runs what the test asks (the events a saver would
-// handle meanwhile).
+// Waits with poll alone, running the watched calls as an event loop would; during the wait it
+// runs what the test asks (the events a saver would handle meanwhile).
 class TestWait : public IAnswerWait {
   public:
-    End WaitReadable(int fd, int timeoutMs) override {
+    End WaitFor(const std::function<bool()>& done, int timeoutMs) override {
         m_cancelled = false;
         if (meanwhile)
             std::exchange(meanwhile, nullptr)();
-        if (m_cancelled)
-            return End::Cancelled;
-        pollfd entry{fd, POLLIN, 0};
-        return poll(&entry, 1, timeoutMs) > 0 ? End::Readable : End::TimeUp;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!m_cancelled && !done() && std::chrono::steady_clock::now() < deadline)
+            RunWatched(50);
+        if (done())
+            return End::Done;
+        return m_cancelled ? End::Cancelled : End::TimeUp;
     }
     void Cancel() override { m_cancelled = true; }
     void Watch(int fd, std::function<void()> onReadable) override {
-        watchedFd = fd;
-        onWatchedReadable = std::move(onReadable);
+        watched[fd] = std::move(onReadable);
+    }
+    void Unwatch(int fd) override { watched.erase(fd); }
+    // Waits at most timeoutMs for a watched descriptor and runs the calls of those readable.
+    void RunWatched(int timeoutMs) {
+        std::vector<pollfd> entries;
+        for (const auto& [fd, call] : watched)
+            entries.push_back({fd, POLLIN, 0});
+        if (poll(entries.data(), entries.size(), timeoutMs) <= 0)
+            return;
+        for (const pollfd& entry : entries) {
+            const auto found = watched.find(entry.fd);
+            if (entry.revents != 0 && found != watched.end()) {
+                const auto call = found->second;
+                call();
+            }
+        }
+    }
+    // Runs the watched calls until check() holds; false when it does not within the bound.
+    bool Until(const std::function<bool()>& check) {
+        return WaitUntil(
+            [&] {
+                RunWatched(10);
+                return check();
+            },
+            10000);
     }
     std::function<void()> meanwhile;
-    int watchedFd = -1;
-    std::function<void()> onWatchedReadable;
+    std::map<int, std::function<void()>> watched;
 
   private:
     bool m_cancelled = false;
@@ -72,7 +101,7 @@ TEST_F(RemotePlayer, PlaysAFileAndAnswersForIt) {
     IMediaPosition* position = graph->QueryMediaPosition();
     EXPECT_NEAR(position->get_StopTime(), 2.0, 0.1);
     graph->QueryMediaControl()->Run();
-    EXPECT_TRUE(WaitUntil([&] { return position->get_CurrentPosition() > 0.2; }, 10000));
+    EXPECT_TRUE(wait.Until([&] { return position->get_CurrentPosition() > 0.2; }));
     for (int i = 0; i < 3; ++i)  // the three queried interfaces
         graph->Release();
     graph->Release();
@@ -86,10 +115,8 @@ TEST_F(RemotePlayer, ThePlayerSaysUnaskedWhenAFileHasEnded) {
     ASSERT_TRUE(graph->RenderFile(test::ColourClip("green", 64, 48, 1)));
     IMediaPosition* position = graph->QueryMediaPosition();
     graph->QueryMediaControl()->Run();
-    ASSERT_GE(wait.watchedFd, 0);
-    pollfd entry{wait.watchedFd, POLLIN, 0};
-    ASSERT_EQ(poll(&entry, 1, 10000), 1) << "no word from the player";
-    wait.onWatchedReadable();
+    // Told once the positions of then have come: the file is over by them.
+    ASSERT_TRUE(wait.Until([&] { return ends > 0; })) << "no word from the player";
     EXPECT_EQ(ends, 1);
     EXPECT_GE(position->get_CurrentPosition(), position->get_StopTime());
     for (int i = 0; i < 2; ++i)  // the two queried interfaces
@@ -124,6 +151,8 @@ TEST_F(RemotePlayer, AGraphWhosePlayerDiedHasEndedAndTheNextStartsAnother) {
     EXPECT_GT(position->get_StopTime(), 9.0);
     const pid_t player = media.PlayerPid();
     kill(player, SIGSEGV);
+    // Seen as the socket ends.
+    ASSERT_TRUE(wait.Until([&] { return media.PlayerPid() == -1; }));
     EXPECT_EQ(position->get_CurrentPosition(), 0.0);
     EXPECT_EQ(position->get_StopTime(), 0.0);
     position->put_CurrentPosition(0.0);  // a rewind does nothing

@@ -25,9 +25,9 @@ struct AnswerPacket {
     double seconds;
 };
 
-bool SendPacket(int fd, const void* data, std::size_t size) {
+bool SendPacket(int fd, const void* data, std::size_t size, int flags) {
     ssize_t sent;
-    while ((sent = send(fd, data, size, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    while ((sent = send(fd, data, size, MSG_NOSIGNAL | flags)) < 0 && errno == EINTR) {
     }
     return sent == static_cast<ssize_t>(size);
 }
@@ -56,13 +56,13 @@ bool SendRequest(int fd, const PlayerRequest& request) {
     std::vector<char> packet(sizeof header + request.path.size());
     std::memcpy(packet.data(), &header, sizeof header);
     std::memcpy(packet.data() + sizeof header, request.path.data(), request.path.size());
-    return SendPacket(fd, packet.data(), packet.size());
+    return SendPacket(fd, packet.data(), packet.size(), MSG_DONTWAIT);
 }
 
 bool SendAnswer(int fd, const PlayerAnswer& answer) {
     AnswerPacket packet{answer.ok ? 1u : 0u, 0, {}, answer.seconds};
     std::memcpy(packet.values, answer.values, sizeof packet.values);
-    return SendPacket(fd, &packet, sizeof packet);
+    return SendPacket(fd, &packet, sizeof packet, 0);
 }
 
 std::optional<PlayerRequest> ReceiveRequest(int fd) {

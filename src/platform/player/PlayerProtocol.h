@@ -53,7 +53,8 @@ struct PlayerAnswer {
 // Longer paths than this cannot be opened anywhere; a request with one is refused.
 inline constexpr std::size_t kMaxPlayerPath = 32768;
 
-// Each sends one packet; false when the other side is gone. Never raises SIGPIPE.
+// Each sends one packet; false when the other side is gone. Never raises SIGPIPE. A request
+// never waits: a player so far behind that its socket is full has failed.
 bool SendRequest(int fd, const PlayerRequest& request);
 bool SendAnswer(int fd, const PlayerAnswer& answer);
 // Each reads one packet; nothing when the other side is gone or sent something malformed.

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
 #include "platform/posix/Log.h"
 
@@ -20,13 +19,14 @@ namespace {
 // The descriptors the player finds its socket and its pipe of notices on.
 constexpr int kPlayerSocketFd = 3;
 constexpr int kPlayerNoticeFd = 4;
+// What one wake-up reads from the player at most, so that a player that floods us leaves the
+// rest of the event loop (input first) its turn.
+constexpr int kAnswersPerWake = 64;
+constexpr int kNoticeReadsPerWake = 4;
 
-bool PollReadable(int fd, int timeoutMs) {
+bool ReadableNow(int fd) {
     pollfd entry{fd, POLLIN, 0};
-    int ready;
-    while ((ready = poll(&entry, 1, timeoutMs)) < 0 && errno == EINTR) {
-    }
-    return ready > 0;
+    return poll(&entry, 1, 0) > 0;
 }
 
 }  // namespace
@@ -39,7 +39,9 @@ class RemoteGraph final : public IGraphBuilder,
                           public IMediaPosition {
   public:
     RemoteGraph(RemoteMediaService& service, std::uint64_t generation, std::uint32_t number)
-        : m_service(service), m_generation(generation), m_number(number) {}
+        : m_service(service), m_generation(generation), m_number(number) {
+        m_service.Register(m_number, m_state);
+    }
 
     void Release() override {
         if (--m_references > 0)
@@ -53,17 +55,35 @@ class RemoteGraph final : public IGraphBuilder,
         delete this;
     }
 
+    // The load brings what the saver asks next: the picture's size and the stop time.
     bool RenderFile(const std::string& path) override {
         PlayerRequest request = MakeRequest(PlayerOp::Render, m_number);
         request.path = path;
+        auto rendered = std::make_shared<bool>(false);
+        std::weak_ptr<RemoteGraphState> state = m_state;
         m_loading = true;
-        const std::optional<PlayerAnswer> answer = m_service.Call(m_generation, request, true);
+        std::optional<PlayerAnswer> stop;
+        if (m_service.Send(m_generation, request,
+                           [rendered](const PlayerAnswer& answer) { *rendered = answer.ok; }) &&
+            m_service.Send(m_generation, MakeRequest(PlayerOp::VideoSize, m_number),
+                           [state](const PlayerAnswer& answer) {
+                               if (auto held = state.lock(); held && answer.ok) {
+                                   held->width = static_cast<long>(answer.values[0]);
+                                   held->height = static_cast<long>(answer.values[1]);
+                               }
+                           })) {
+            stop = m_service.Call(m_generation, MakeRequest(PlayerOp::StopTime, m_number));
+        }
         m_loading = false;
         if (m_references == 0) {
             delete this;
             return false;
         }
-        return answer && answer->ok;
+        if (stop) {
+            m_state->stopTime = stop->seconds;
+            m_state->position = 0.0;
+        }
+        return stop && *rendered;
     }
     IBasicVideo* QueryBasicVideo() override { return AddRef<IBasicVideo>(); }
     IVideoWindow* QueryVideoWindow() override { return AddRef<IVideoWindow>(); }
@@ -72,45 +92,63 @@ class RemoteGraph final : public IGraphBuilder,
     IMediaPosition* QueryMediaPosition() override { return AddRef<IMediaPosition>(); }
 
     void GetVideoSize(long& width, long& height) override {
-        const auto answer = Ask(PlayerOp::VideoSize);
-        if (answer && answer->ok) {
-            width = static_cast<long>(answer->values[0]);
-            height = static_cast<long>(answer->values[1]);
+        if (m_service.IsCurrent(m_generation) && m_state->width >= 0 && m_state->height >= 0) {
+            width = m_state->width;
+            height = m_state->height;
         }
     }
 
-    void put_Owner(WindowHandle owner) override { Ask(PlayerOp::Owner, {owner}); }
+    void put_Owner(WindowHandle owner) override { Tell(PlayerOp::Owner, {owner}); }
     void put_MessageDrain(WindowHandle) override {
         // Input over the picture reaches the owner anyway: the player's windows select none.
     }
-    void put_WindowStyle(long style) override { Ask(PlayerOp::Style, {style}); }
+    void put_WindowStyle(long style) override { Tell(PlayerOp::Style, {style}); }
     void SetWindowPosition(long left, long top, long width, long height) override {
-        Ask(PlayerOp::Position, {left, top, width, height});
+        Tell(PlayerOp::Position, {left, top, width, height});
     }
-    void put_Visible(bool visible) override { Ask(PlayerOp::Visible, {visible ? 1 : 0}); }
-    void HideCursor(bool hide) override { Ask(PlayerOp::HideCursor, {hide ? 1 : 0}); }
-    void put_Volume(long attenuation) override { Ask(PlayerOp::Volume, {attenuation}); }
-    void Run() override { Ask(PlayerOp::Run); }
-    void Stop() override { Ask(PlayerOp::Stop); }
+    void put_Visible(bool visible) override { Tell(PlayerOp::Visible, {visible ? 1 : 0}); }
+    void HideCursor(bool hide) override { Tell(PlayerOp::HideCursor, {hide ? 1 : 0}); }
+    void put_Volume(long attenuation) override { Tell(PlayerOp::Volume, {attenuation}); }
+    void Run() override { Tell(PlayerOp::Run); }
+    void Stop() override { Tell(PlayerOp::Stop); }
 
-    // A player that died has nothing more to play: its file has ended.
+    // The position last reported; the next report is asked for at once. A player that died has
+    // nothing more to play: its file has ended.
     double get_CurrentPosition() override {
-        const auto answer = Ask(PlayerOp::CurrentPosition);
-        return answer ? answer->seconds : 0.0;
+        if (!m_service.IsCurrent(m_generation))
+            return 0.0;
+        if (!m_state->positionAsked) {
+            const std::uint64_t seeks = m_state->seeks;
+            std::weak_ptr<RemoteGraphState> state = m_state;
+            m_state->positionAsked =
+                m_service.Send(m_generation, MakeRequest(PlayerOp::CurrentPosition, m_number),
+                               [state, seeks](const PlayerAnswer& answer) {
+                                   if (auto held = state.lock()) {
+                                       held->positionAsked = false;
+                                       if (held->seeks == seeks)
+                                           held->position = answer.seconds;
+                                   }
+                               });
+            if (!m_service.IsCurrent(m_generation))
+                return 0.0;
+        }
+        return m_state->position;
     }
     double get_StopTime() override {
-        const auto answer = Ask(PlayerOp::StopTime);
-        return answer ? answer->seconds : 0.0;
+        return m_service.IsCurrent(m_generation) ? m_state->stopTime : 0.0;
     }
     void put_CurrentPosition(double seconds) override {
         PlayerRequest request = MakeRequest(PlayerOp::Seek, m_number);
         request.seconds = seconds;
-        m_service.Call(m_generation, request, false);
+        ++m_state->seeks;
+        m_state->position = seconds;
+        m_service.Send(m_generation, request);
     }
 
   private:
     ~RemoteGraph() {
-        m_service.Call(m_generation, MakeRequest(PlayerOp::Release, m_number), false);
+        m_service.Forget(m_number);
+        m_service.Send(m_generation, MakeRequest(PlayerOp::Release, m_number));
     }
 
     template <typename T>
@@ -119,17 +157,18 @@ class RemoteGraph final : public IGraphBuilder,
         return this;
     }
 
-    std::optional<PlayerAnswer> Ask(PlayerOp op, std::initializer_list<std::int64_t> values = {}) {
+    void Tell(PlayerOp op, std::initializer_list<std::int64_t> values = {}) {
         PlayerRequest request = MakeRequest(op, m_number);
         std::size_t i = 0;
         for (std::int64_t value : values)
             request.values[i++] = value;
-        return m_service.Call(m_generation, request, false);
+        m_service.Send(m_generation, request);
     }
 
     RemoteMediaService& m_service;
     std::uint64_t m_generation;
     std::uint32_t m_number;
+    std::shared_ptr<RemoteGraphState> m_state = std::make_shared<RemoteGraphState>();
     int m_references = 1;
     bool m_loading = false;
 };
@@ -177,16 +216,28 @@ bool RemoteMediaService::EnsurePlayer() {
     m_pid = pid;
     m_fd = pair[0];
     m_noticeFd = notices[0];
-    m_watchingNotices = false;
+    m_watching = false;
     ++m_generation;
     return true;
 }
 
+void RemoteMediaService::WatchPlayer() {
+    // From the first graph on: the player may start before the event loop exists.
+    if (m_watching || m_fd < 0)
+        return;
+    m_wait.Watch(m_fd, [this] { AnswersArrived(); });
+    m_wait.Watch(m_noticeFd, [this] { NoticeArrived(); });
+    m_watching = true;
+}
+
 void RemoteMediaService::EndPlayer() {
+    if (m_watching) {
+        m_wait.Unwatch(m_fd);
+        m_wait.Unwatch(m_noticeFd);
+        m_watching = false;
+    }
+    m_pending.clear();
     if (m_noticeFd >= 0) {
-        if (m_watchingNotices)
-            m_wait.Watch(-1, {});
-        m_watchingNotices = false;
         close(m_noticeFd);
         m_noticeFd = -1;
     }
@@ -202,71 +253,137 @@ void RemoteMediaService::EndPlayer() {
     }
 }
 
+void RemoteMediaService::Gone(const char* why) {
+    LogLine("%s", why);
+    EndPlayer();
+}
+
+void RemoteMediaService::Register(std::uint32_t graph, std::weak_ptr<RemoteGraphState> state) {
+    m_graphs[graph] = std::move(state);
+}
+
 void RemoteMediaService::NoticeArrived() {
     char bytes[64];
-    ssize_t got;
-    while ((got = read(m_noticeFd, bytes, sizeof bytes)) > 0) {
+    ssize_t got = -1;
+    bool noticed = false;
+    for (int i = 0; i < kNoticeReadsPerWake && (got = read(m_noticeFd, bytes, sizeof bytes)) > 0;
+         ++i) {
+        noticed = true;
     }
     if (got == 0) {
-        m_wait.Watch(-1, {});  // the player is gone; its graph's next call finds out
-        m_watchingNotices = false;
+        // The player is gone; the socket says so too, and its graphs' next calls find out.
+        m_wait.Unwatch(m_noticeFd);
     }
-    if (!m_busy && m_onFileEnded)
+    if (!noticed || !m_onFileEnded)
+        return;
+    // The saver looks at the positions next: it is told once they are the player's of now.
+    std::vector<std::pair<std::uint32_t, std::shared_ptr<RemoteGraphState>>> live;
+    for (auto& [number, weak] : m_graphs) {
+        if (auto state = weak.lock(); state && !state->positionAsked)
+            live.emplace_back(number, std::move(state));
+    }
+    if (live.empty()) {
         m_onFileEnded();
+        return;
+    }
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        const bool last = i + 1 == live.size();
+        auto& [number, held] = live[i];
+        std::weak_ptr<RemoteGraphState> state = held;
+        const std::uint64_t seeks = held->seeks;
+        held->positionAsked = Send(m_generation, MakeRequest(PlayerOp::CurrentPosition, number),
+                                   [this, state, seeks, last](const PlayerAnswer& answer) {
+                                       if (auto now = state.lock()) {
+                                           now->positionAsked = false;
+                                           if (now->seeks == seeks)
+                                               now->position = answer.seconds;
+                                       }
+                                       if (last && m_onFileEnded)
+                                           m_onFileEnded();
+                                   });
+        if (m_fd < 0)
+            return;
+    }
+}
+
+void RemoteMediaService::AnswersArrived() {
+    for (int i = 0; i < kAnswersPerWake && m_fd >= 0 && ReadableNow(m_fd); ++i) {
+        const std::optional<PlayerAnswer> answer = ReceiveAnswer(m_fd);
+        if (!answer) {
+            Gone("the player ended unexpectedly");
+            return;
+        }
+        if (m_pending.empty()) {
+            Gone("the player sent what was not asked: it is ended");
+            return;
+        }
+        Pending done = std::move(m_pending.front());
+        m_pending.pop_front();
+        if (done.onAnswer)
+            done.onAnswer(*answer);
+    }
 }
 
 void RemoteMediaService::KeepPictureForNextFile() {
     if (m_fd >= 0)
-        Call(m_generation, MakeRequest(PlayerOp::KeepPicture), false);
+        Send(m_generation, MakeRequest(PlayerOp::KeepPicture));
 }
 
 IGraphBuilder* RemoteMediaService::CreateFilterGraph() {
     if (!EnsurePlayer())
         return nullptr;
-    // Watched from the first graph on: the player may start before the event loop exists.
-    if (!m_watchingNotices) {
-        m_wait.Watch(m_noticeFd, [this] { NoticeArrived(); });
-        m_watchingNotices = true;
-    }
+    WatchPlayer();
     const std::uint64_t generation = m_generation;
-    const auto answer = Call(generation, MakeRequest(PlayerOp::Create), true);
+    const auto answer = Call(generation, MakeRequest(PlayerOp::Create));
     if (!answer || !answer->ok)
         return nullptr;
     return new RemoteGraph(*this, generation, static_cast<std::uint32_t>(answer->values[0]));
 }
 
-std::optional<PlayerAnswer> RemoteMediaService::Call(std::uint64_t generation,
-                                                     const PlayerRequest& request, bool longWait) {
-    // A graph of a player that is gone, or a request made while another waits (from the
-    // events handled during a load): nothing to ask.
-    if (generation != m_generation || m_fd < 0 || m_busy)
-        return std::nullopt;
-    if (!SendRequest(m_fd, request)) {
-        LogLine("the player ended unexpectedly");
+bool RemoteMediaService::Send(std::uint64_t generation, const PlayerRequest& request,
+                              OnAnswer onAnswer) {
+    if (!IsCurrent(generation))
+        return false;
+    const auto now = Clock::now();
+    if (!m_pending.empty() && !m_waiting &&
+        now - m_pending.front().sent > std::chrono::milliseconds(m_settings.answerTimeoutMs)) {
+        LogLine("the player did not answer within %d s: it is ended",
+                m_settings.answerTimeoutMs / 1000);
         EndPlayer();
-        return std::nullopt;
+        return false;
     }
-    m_busy = true;
-    const int timeout = longWait ? m_settings.loadTimeoutMs : m_settings.answerTimeoutMs;
-    const IAnswerWait::End end = longWait                      ? m_wait.WaitReadable(m_fd, timeout)
-                                 : PollReadable(m_fd, timeout) ? IAnswerWait::End::Readable
-                                                               : IAnswerWait::End::TimeUp;
-    m_busy = false;
-    if (generation != m_generation || m_fd < 0)
+    if (!SendRequest(m_fd, request)) {
+        Gone("the player ended unexpectedly");
+        return false;
+    }
+    m_pending.push_back({std::move(onAnswer), now});
+    return true;
+}
+
+std::optional<PlayerAnswer> RemoteMediaService::Call(std::uint64_t generation,
+                                                     const PlayerRequest& request) {
+    // A load asked for while another waits (from the events handled meanwhile): nothing to ask.
+    if (m_waiting)
+        return std::nullopt;
+    auto answer = std::make_shared<std::optional<PlayerAnswer>>();
+    if (!Send(generation, request, [answer](const PlayerAnswer& got) { *answer = got; }))
+        return std::nullopt;
+    m_waiting = true;
+    const IAnswerWait::End end = m_wait.WaitFor(
+        [&] { return answer->has_value() || !IsCurrent(generation); }, m_settings.loadTimeoutMs);
+    m_waiting = false;
+    if (!IsCurrent(generation))
         return std::nullopt;  // ended while we waited
-    std::optional<PlayerAnswer> answer =
-        end == IAnswerWait::End::Readable ? ReceiveAnswer(m_fd) : std::nullopt;
-    if (!answer) {
-        // No answer in time, a wait given up, or a player that died: it is ended, and the
-        // next graph starts another.
-        if (end == IAnswerWait::End::Readable) {
-            LogLine("the player ended unexpectedly");
-        } else if (end == IAnswerWait::End::TimeUp) {
-            LogLine("the player did not answer within %d s: it is ended", timeout / 1000);
+    if (!answer->has_value()) {
+        // No answer in time or a wait given up: the player is ended, and the next graph
+        // starts another.
+        if (end == IAnswerWait::End::TimeUp) {
+            LogLine("the player did not answer within %d s: it is ended",
+                    m_settings.loadTimeoutMs / 1000);
         }
         EndPlayer();
     }
-    return answer;
+    return *answer;
 }
 
 }  // namespace zelm

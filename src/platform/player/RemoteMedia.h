@@ -4,9 +4,14 @@
 // it and the saver shows black, and the next file starts a new player.
 //
 // Differences from an in-process graph, all within the seam's contract:
-// - A file's load waits through an IAnswerWait, which keeps this process's events (input,
-//   signals, ticks) going. Whatever runs meanwhile may release the graph being loaded: the
-//   load then ends at once as a failure, and the graph goes when the load returns.
+// - Only the graph's creation and a file's load wait for the player, through an IAnswerWait
+//   that keeps this process's events (input, signals, ticks) going. Whatever runs meanwhile may
+//   release the graph being loaded: the load then ends at once as a failure, and the graph goes
+//   when the load returns.
+// - Every other call returns at once: commands are sent without waiting, and the size, stop
+//   time and position come from what the player last reported (a load brings the size and the
+//   stop time; each position read asks for the next). A player that leaves a request
+//   unanswered past the answer bound, or sends what was not asked, is ended.
 // - A graph whose player died reports that its file has ended (position = stop time = 0), does
 //   nothing else, and fails every build.
 // The player also says, unasked, when a file has played to its end (see OnFileEnded).
@@ -14,8 +19,12 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "platform/player/PlayerProtocol.h"
@@ -23,19 +32,19 @@
 
 namespace zelm {
 
-// Waiting for the player's answer while this process's own events go on being handled.
+// Waiting for the player while this process's own events go on being handled.
 class IAnswerWait {
   public:
-    enum class End { Readable, TimeUp, Cancelled };
+    enum class End { Done, TimeUp, Cancelled };
     virtual ~IAnswerWait() = default;
-    // Returns when fd is readable, the time is up, or the wait was cancelled (by Cancel, or
-    // because the program is ending).
-    virtual End WaitReadable(int fd, int timeoutMs) = 0;
+    // Handles this process's events until done() holds (it is asked after each watched call),
+    // the time is up, or the wait was cancelled (by Cancel, or because the program is ending).
+    virtual End WaitFor(const std::function<bool()>& done, int timeoutMs) = 0;
     // Ends the wait under way, if any; called from inside it.
     virtual void Cancel() = 0;
-    // Calls onReadable from this process's event loop whenever fd is readable; one fd at a time,
-    // -1 stops watching.
+    // Calls onReadable from this process's event loop whenever fd is readable, until Unwatch.
     virtual void Watch(int fd, std::function<void()> onReadable) = 0;
+    virtual void Unwatch(int fd) = 0;
 };
 
 struct RemotePlayerSettings {
@@ -47,6 +56,16 @@ struct RemotePlayerSettings {
     int loadTimeoutMs = 30000;
     // Any other answer.
     int answerTimeoutMs = 10000;
+};
+
+// What a graph last heard from its player; shared with the answers still on their way.
+struct RemoteGraphState {
+    long width = -1;  // -1: no picture
+    long height = -1;
+    double stopTime = 0.0;
+    double position = 0.0;
+    std::uint64_t seeks = 0;  // a position asked before a seek no longer holds
+    bool positionAsked = false;
 };
 
 class RemoteMediaService : public IMediaService {
@@ -65,34 +84,51 @@ class RemoteMediaService : public IMediaService {
     IGraphBuilder* CreateFilterGraph() override;
     void KeepPictureForNextFile() override;
 
-    // Called from the event loop when the player says its file has played to its end. Not
-    // while a request waits for its answer: what runs then gets no answers, and the next tick
-    // looks anyway.
+    // Called from the event loop when the player says its file has played to its end, once the
+    // positions it reports then have arrived.
     void OnFileEnded(std::function<void()> onEnded) { m_onFileEnded = std::move(onEnded); }
 
-    // For the graphs: one request and its answer; nothing when the player of that generation
-    // is gone (it is then ended and forgotten). longWait: the wait keeps events going.
-    std::optional<PlayerAnswer> Call(std::uint64_t generation, const PlayerRequest& request,
-                                     bool longWait);
+    using OnAnswer = std::function<void(const PlayerAnswer&)>;
+    // For the graphs: sends the request; onAnswer (if any) runs when its answer arrives. False
+    // when the player of that generation is gone (it is then ended and forgotten).
+    bool Send(std::uint64_t generation, const PlayerRequest& request, OnAnswer onAnswer = {});
+    // Sends the request and waits for its answer, keeping events going; nothing when the player
+    // is gone, did not answer within the load bound, or the wait was cancelled.
+    std::optional<PlayerAnswer> Call(std::uint64_t generation, const PlayerRequest& request);
     void CancelWait() { m_wait.Cancel(); }
+    // The graphs that may be told of a file's end.
+    void Register(std::uint32_t graph, std::weak_ptr<RemoteGraphState> state);
+    void Forget(std::uint32_t graph) { m_graphs.erase(graph); }
+    bool IsCurrent(std::uint64_t generation) const {
+        return generation == m_generation && m_fd >= 0;
+    }
     // Ends the player now (a load given up): its next graph starts a new one.
     void EndPlayer();
     pid_t PlayerPid() const { return m_pid; }
 
   private:
+    using Clock = std::chrono::steady_clock;
+    struct Pending {
+        OnAnswer onAnswer;
+        Clock::time_point sent;
+    };
     bool EnsurePlayer();
+    void NoticeArrived();
+    void AnswersArrived();
+    void WatchPlayer();
+    void Gone(const char* why);
 
     RemotePlayerSettings m_settings;
     IAnswerWait& m_wait;
-    void NoticeArrived();
-
     pid_t m_pid = -1;
     int m_fd = -1;
     int m_noticeFd = -1;  // the read end of the player's pipe of notices
-    bool m_watchingNotices = false;
+    bool m_watching = false;
     std::function<void()> m_onFileEnded;
     std::uint64_t m_generation = 0;  // counts the players started
-    bool m_busy = false;             // a request waits for its answer
+    std::deque<Pending> m_pending;   // in the order the player answers
+    std::map<std::uint32_t, std::weak_ptr<RemoteGraphState>> m_graphs;
+    bool m_waiting = false;  // a Call waits for its answer
 };
 
 }  // namespace zelm

@@ -1,69 +1,68 @@
 #include "platform/qt/AnswerWait.h"
 
-#include <poll.h>
-
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
 
 namespace zelm {
 
-namespace {
-
-bool ReadableNow(int fd) {
-    pollfd entry{fd, POLLIN, 0};
-    return poll(&entry, 1, 0) > 0;
+QtAnswerWait::~QtAnswerWait() {
+    for (auto& [fd, notifier] : m_watched)
+        delete notifier;
 }
 
-}  // namespace
-
-IAnswerWait::End QtAnswerWait::WaitReadable(int fd, int timeoutMs) {
+IAnswerWait::End QtAnswerWait::WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    if (done())
+        return End::Done;
     m_cancelled = false;
-    m_timeUp = false;
-    if (ReadableNow(fd))
-        return End::Readable;
+    bool timeUp = false;
     QEventLoop loop;
-    QSocketNotifier notifier(fd, QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [this, &loop] {
-        m_timeUp = true;
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        timeUp = true;
         loop.quit();
     });
     deadline.start(timeoutMs);
-    m_loop = &loop;
+    QEventLoop* outerLoop = std::exchange(m_loop, &loop);
+    const std::function<bool()>* outerDone = std::exchange(m_done, &done);
     // Returns at once when the application is ending (its exit ends every loop).
     loop.exec();
-    m_loop = nullptr;
-    if (m_cancelled)
-        return End::Cancelled;
-    if (ReadableNow(fd))
-        return End::Readable;
-    // Neither the answer nor the deadline: the application's end stopped the loop.
-    return m_timeUp ? End::TimeUp : End::Cancelled;
+    m_loop = outerLoop;
+    m_done = outerDone;
+    if (done())
+        return End::Done;
+    // Neither the answer nor the deadline: a cancel, or the application's end.
+    return timeUp && !m_cancelled ? End::TimeUp : End::Cancelled;
 }
 
 void QtAnswerWait::Watch(int fd, std::function<void()> onReadable) {
-    if (m_watched) {
-        // From inside its own call the notifier goes once that has returned.
-        m_watched->setEnabled(false);
-        if (m_inWatchCall) {
-            m_watched->deleteLater();
-        } else {
-            delete m_watched;
-        }
-        m_watched = nullptr;
-    }
-    if (fd < 0)
-        return;
-    m_watched = new QSocketNotifier(fd, QSocketNotifier::Read);
-    QObject::connect(m_watched, &QSocketNotifier::activated,
+    Unwatch(fd);
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+    m_watched[fd] = notifier;
+    QObject::connect(notifier, &QSocketNotifier::activated,
                      [this, onReadable = std::move(onReadable)] {
-                         m_inWatchCall = true;
+                         ++m_inWatchCall;
                          onReadable();
-                         m_inWatchCall = false;
+                         --m_inWatchCall;
+                         // What the wait under way waits for comes from these calls.
+                         if (m_loop && m_done && (*m_done)())
+                             m_loop->quit();
                      });
+}
+
+void QtAnswerWait::Unwatch(int fd) {
+    const auto found = m_watched.find(fd);
+    if (found == m_watched.end())
+        return;
+    // From inside its own call the notifier goes once that has returned.
+    found->second->setEnabled(false);
+    if (m_inWatchCall > 0) {
+        found->second->deleteLater();
+    } else {
+        delete found->second;
+    }
+    m_watched.erase(found);
 }
 
 void QtAnswerWait::Cancel() {

@@ -2,6 +2,8 @@
 // being handled while a file loads.
 #pragma once
 
+#include <map>
+
 #include "platform/player/RemoteMedia.h"
 
 class QEventLoop;
@@ -12,19 +14,20 @@ namespace zelm {
 class QtAnswerWait : public IAnswerWait {
   public:
     QtAnswerWait() = default;
-    ~QtAnswerWait() override { Watch(-1, {}); }
+    ~QtAnswerWait() override;
     QtAnswerWait(const QtAnswerWait&) = delete;
     QtAnswerWait& operator=(const QtAnswerWait&) = delete;
-    End WaitReadable(int fd, int timeoutMs) override;
+    End WaitFor(const std::function<bool()>& done, int timeoutMs) override;
     void Cancel() override;
     void Watch(int fd, std::function<void()> onReadable) override;
+    void Unwatch(int fd) override;
 
   private:
     QEventLoop* m_loop = nullptr;
+    const std::function<bool()>* m_done = nullptr;
     bool m_cancelled = false;
-    bool m_timeUp = false;
-    QSocketNotifier* m_watched = nullptr;
-    bool m_inWatchCall = false;  // the watched notifier's call runs
+    std::map<int, QSocketNotifier*> m_watched;
+    int m_inWatchCall = 0;  // watched calls running (they may nest)
 };
 
 }  // namespace zelm
