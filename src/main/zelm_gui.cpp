@@ -1,11 +1,9 @@
-// zelm on Linux/X11: the one place where the platform's services are made and handed in.
-// Start-up picks the mode; each mode's windows and services are made here when it asks.
-#include <unistd.h>
-
+// zelm-gui: the Qt side of zelm on Linux/X11, which zelm starts for every mode but the screen
+// lock: the settings dialog, the preview, the play into a screen-saver host's window and the
+// password change. The one place where their services are made and handed in; start-up picks
+// the mode, and each mode's windows and services are made here when it asks.
 #include <QApplication>
 #include <QEventLoop>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +15,6 @@
 #include "main/BuildInfo.h"
 #include "platform/net/CurlHttp.h"
 #include "platform/net/SodiumProtection.h"
-#include "platform/pam/PamVerifier.h"
 #include "platform/player/RemoteMedia.h"
 #include "platform/posix/Folders.h"
 #include "platform/posix/InstanceGuard.h"
@@ -30,40 +27,25 @@
 #include "platform/qt/AnswerWait.h"
 #include "platform/qt/BusyWait.h"
 #include "platform/qt/ConfigDialog.h"
-#include "platform/qt/PasswordPrompt.h"
 #include "platform/qt/ProxyDialog.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/x11/ActiveWindow.h"
 #include "platform/x11/HostedWindow.h"
 #include "platform/x11/PreviewWindow.h"
-#include "platform/x11/SaverWindow.h"
 #include "platform/x11/X11Application.h"
 #include "platform/xdg/DesktopShell.h"
 #include "saver/PreviewWnd.h"
-#include "saver/SaverWnd.h"
 #include "settings/Settings.h"
 #include "update/DialogUpdateCheck.h"
 
 namespace zelm {
 namespace {
 
-// This program's full path; empty when the system does not say.
-std::filesystem::path OwnPath() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : self;
-}
-
 // The player program: beside this program (a build, a plain install), else where the package
 // puts it.
 std::string PlayerProgram() {
-    if (const auto self = OwnPath(); !self.empty()) {
-        const auto beside = self.parent_path() / "zelm-player";
-        if (access(beside.c_str(), X_OK) == 0)
-            return beside;
-    }
-    return std::string(build::kPlayerFolder) + "/zelm-player";
+    return HelperProgram("zelm-player", build::kHelperFolder);
 }
 
 // The player in a process of its own, started before anything else of the mode so that its
@@ -82,24 +64,6 @@ void OnTerminationSignal(std::function<void()> onSignal) {
         onSignal();
     });
 }
-
-// The saver's window, its password prompt and its player. This process is the lock: the
-// player, which parses whatever files the list names, runs apart.
-struct SaverMode {
-    SaverMode(PlayerProcess& process, CProfile& profile, IRandom& random)
-        : player(process),
-          prompt(pam, [this](WindowHandle w) { platform.GrabFor(w); }),
-          saver(platform, prompt, player.media, profile, random) {
-        player.media.OnFileEnded([this] { saver.OnFileEndNotice(); });
-    }
-    // The player goes before the window it draws into.
-    ~SaverMode() { player.media.EndPlayer(); }
-    PlayerProcess& player;
-    QtSaverPlatform platform;
-    PamVerifier pam;
-    QtPasswordPrompt prompt;
-    CSaverWnd saver;
-};
 
 struct PreviewMode {
     PreviewMode(PlayerProcess& process, CProfile& profile, IRandom& random)
@@ -143,19 +107,13 @@ class LinuxModes : public IAppHost {
                           owner);
     }
 
+    // The screen lock is zelm's own, a process without a toolkit.
     bool CreateSaverWindow() override {
-        m_player.emplace();
-        if (!EnsureX11Application()) {
-            LogLine("no X display to show the screen saver on");
-            return false;
-        }
-        m_saver.emplace(*m_player, m_profile, m_random);
-        // A session ending, or the program that started the saver, ends it without a password.
-        OnTerminationSignal([this] { m_saver->saver.EndWithoutPassword(); });
-        return m_saver->saver.CreateSaverWindow();
+        LogLine("the screen saver runs as zelm /s");
+        return false;
     }
-    void StartSaver() override { m_saver->saver.StartSaver(); }
-    void StartSaverTimer() override { m_saver->saver.StartTimer(); }
+    void StartSaver() override {}
+    void StartSaverTimer() override {}
 
     bool CreatePreview(WindowHandle parent) override {
         m_player.emplace();
@@ -177,16 +135,11 @@ class LinuxModes : public IAppHost {
         const AfterStartup next = WhatFollows(started);
         if (next.destroyPreview && m_preview)
             m_preview->preview.DestroyWindow();
-        // A saver that ended while start-up still ran (a signal during the first file's load)
-        // has nothing left to run.
-        if (next.runEventLoop && m_saver && m_saver->platform.Closed())
-            return m_saver->platform.ExitCode();
         if (!next.runEventLoop)
             return next.exitCode;
         // A plain loop, not QApplication::exec(), which first connects to the session's
-        // message bus for assistive tools: the saver's and the preview's windows have nothing
-        // to read out (the password prompt, a dialog, still does). The application's exit
-        // ends this loop with its status.
+        // message bus for assistive tools: the preview's window has nothing to read out. The
+        // application's exit ends this loop with its status.
         QEventLoop loop;
         return loop.exec();
     }
@@ -196,7 +149,6 @@ class LinuxModes : public IAppHost {
     IMessageBox& m_messages;
     CLibraryRandom m_random;
     std::optional<PlayerProcess> m_player;  // made before the mode, which uses it
-    std::optional<SaverMode> m_saver;
     std::optional<PreviewMode> m_preview;
     bool m_modeUnavailable = false;
 };
@@ -231,56 +183,19 @@ int RunHosted(const HostedTarget& target, CProfile& profile) {
     return status;
 }
 
-// `zelm --help` and `zelm --version`, as a Linux user expects them; any other first argument
-// goes to the screen saver's own command line. True when one of them was answered.
-bool AnswerInformationRequest(const std::vector<std::string>& args) {
-    if (args.size() != 1)
-        return false;
-    if (args[0] == "--version") {
-        std::printf("zelm %s\n", build::kVersion);
-        return true;
-    }
-    if (args[0] != "--help")
-        return false;
-    std::printf(
-        "Usage: zelm [MODE]\n"
-        "Plays your own video and audio files as a screen saver.\n"
-        "\n"
-        "  /s          the screen saver, full screen; it asks for your password (PAM service\n"
-        "              \"zelm\") once the set delay has passed\n"
-        "  /p WINDOW   a preview inside the X window with that id (decimal); /l is the same\n"
-        "  /c          the settings dialog (play list and options); also with no argument\n"
-        "  /a          change your password (runs passwd in x-terminal-emulator)\n"
-        "  --root [--window-id ID]\n"
-        "              play inside a screen-saver host's window: ID (0x... or decimal), else\n"
-        "              $XSCREENSAVER_WINDOW, else the root window; the host locks\n"
-        "  --help      this text\n"
-        "  --version   the version\n"
-        "\n"
-        "Settings: %s (written by the dialog)\n"
-        "To start the saver when the session goes idle, let a locker or a host run it:\n"
-        "  xss-lock -- zelm /s\n"
-        "  XSECURELOCK_SAVER=%s xsecurelock\n"
-        "  in ~/.xscreensaver, on the programs: line:  zelm --root\n",
-        DefaultSettingsFilePath().c_str(), OwnPath().empty() ? "zelm" : OwnPath().c_str());
-    return true;
-}
-
 }  // namespace
 }  // namespace zelm
 
 int main(int argc, char** argv) {
     using namespace zelm;
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (AnswerInformationRequest(args))
-        return 0;
     QtApplicationScope qt;
 
     RegFileStore store(DefaultSettingsFilePath());
     CProfile profile(store, kAppName);
     if (const auto hosted = FindHostedSwitches(args, std::getenv("XSCREENSAVER_WINDOW")))
         return RunHosted(*hosted, profile);
-    // The saver's prompt and the dialog's proxy credentials are typed into this process.
+    // The dialog's proxy credentials are typed into this process.
     KeepOutOfCoreDumps();
     LinuxInstancePlatform instance;
     QtMessageBox messages;

@@ -97,7 +97,7 @@ class HostsE2E : public SaverE2E {
                 continue;
             const std::string folder = "/proc/" + std::to_string(pid);
             std::string comm = test::ReadFile(folder + "/comm");
-            if (comm != "zelm\n" && comm != "zelm-player\n")
+            if (comm != "zelm\n" && comm != "zelm-gui\n" && comm != "zelm-player\n")
                 continue;
             const std::string stat = test::ReadFile(folder + "/stat");
             const auto close = stat.rfind(')');

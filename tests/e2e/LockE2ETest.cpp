@@ -4,9 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
+#include <thread>
 
 #include "SaverFixture.h"
 
@@ -32,14 +36,14 @@ class LockE2E : public SaverE2E {
         return out.empty() ? -1 : std::atoi(out.c_str());
     }
     // The prompt's height in pixels, or -1 when it is not shown.
+    // The lock's black cover over the screen.
+    std::optional<test::TestScreen::FoundWindow> SaverWindow() {
+        return screen->FindWindow(
+            [](const std::string& name) { return name == "zelm: locked screen"; });
+    }
     int PromptHeight() {
-        const auto out =
-            Xdotool({"search", "--onlyvisible", "--name", "^Zelm", "getwindowgeometry"}).out;
-        const auto at = out.find("Geometry: ");
-        int width = 0, height = -1;
-        if (at != std::string::npos)
-            std::sscanf(out.c_str() + at, "Geometry: %dx%d", &width, &height);
-        return height;
+        const auto prompt = PromptWindow("^Zelm");
+        return prompt ? prompt->height : -1;
     }
 };
 
@@ -200,9 +204,9 @@ TEST_F(LockE2E, ASaverUnmappedByAnotherClientComesBackLocked) {
     WaitForSaver(320, 240);
     ASSERT_TRUE(Locked());
     // Unmapping a window ends its grab: the desktop and its keys would be free.
-    ASSERT_EQ(
-        Xdotool({"search", "--onlyvisible", "--classname", "zelm", "windowunmap", "%@"}).exitCode,
-        0);
+    const auto saver = SaverWindow();
+    ASSERT_TRUE(saver);
+    ASSERT_EQ(Xdotool({"windowunmap", std::to_string(saver->id)}).exitCode, 0);
     EXPECT_TRUE(WaitUntil([&] { return Red(320, 240) && Locked(); }, test::kEventTimeoutMs));
     zelm->Signal(SIGTERM);
     EXPECT_EQ(zelm->Wait(60), 0);
@@ -217,16 +221,10 @@ TEST_F(LockE2E, AMenuOverThePromptCannotTakeTheLockAway) {
     OpenPrompt();
     // A context menu would grab the keyboard and pointer for itself and let go of them. The
     // password field is the prompt's last line.
-    const auto geometry =
-        Xdotool({"search", "--onlyvisible", "--name", "^Zelm$", "getwindowgeometry"}).out;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_EQ(
-        std::sscanf(geometry.c_str() + geometry.find("Position: "), "Position: %d,%d", &x, &y), 2);
-    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Geometry: "), "Geometry: %dx%d", &width,
-                          &height),
-              2);
-    Xdotool({"mousemove", std::to_string(x + width / 2), std::to_string(y + height - 20), "click",
-             "3"});
+    const auto prompt = PromptWindow("^Zelm$");
+    ASSERT_TRUE(prompt);
+    Xdotool({"mousemove", std::to_string(prompt->x + prompt->width / 2),
+             std::to_string(prompt->y + prompt->height - 20), "click", "3"});
     Xdotool({"key", "Escape"});
     ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, test::kEventTimeoutMs));
     EXPECT_TRUE(WaitUntil([&] { return Locked(); }, test::kEventTimeoutMs));
@@ -234,7 +232,7 @@ TEST_F(LockE2E, AMenuOverThePromptCannotTakeTheLockAway) {
     EXPECT_EQ(zelm->Wait(60), 0);
 }
 
-TEST_F(LockE2E, ThePrimaryMonitorIsCoveredWhereverItLies) {
+TEST_F(LockE2E, ThePrimaryMonitorPlaysWhereverItLiesAndTheOthersStayBlack) {
     twoMonitors = std::make_unique<test::TwoMonitorServer>(true);
     ASSERT_FALSE(twoMonitors->Display().empty()) << "Xorg with the dummy driver did not start";
     setenv("DISPLAY", twoMonitors->Display().c_str(), 1);
@@ -247,8 +245,10 @@ TEST_F(LockE2E, ThePrimaryMonitorIsCoveredWhereverItLies) {
     ASSERT_TRUE(WaitUntil([&] { return Red(960, 240); }, test::kEventTimeoutMs))
         << screen->PixelAt(960, 240).Text();
     EXPECT_TRUE(Red(642, 2));
-    const test::Rgb left = screen->PixelAt(320, 240);
-    EXPECT_TRUE(left.r > 200 && left.g > 200 && left.b > 200) << left.Text();
+    // The other monitor is locked too: black, not the desktop.
+    for (const auto& [x, y] : {std::pair{320, 240}, std::pair{2, 2}, std::pair{637, 477}})
+        EXPECT_TRUE(screen->PixelAt(x, y).IsBlack())
+            << x << "," << y << " " << screen->PixelAt(x, y).Text();
     zelm->Signal(SIGTERM);
     EXPECT_EQ(zelm->Wait(60), 0);
 }
@@ -301,11 +301,8 @@ TEST_F(LockE2E, AHungServiceLeavesThePictureMoving) {
     Start({"/s"}, WithPam());
     ASSERT_TRUE(WaitUntil([&] { return Pointer() == std::pair{639, 479}; }, test::kEventTimeoutMs));
     TypePassword("sesame");
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return Xdotool({"search", "--onlyvisible", "--name", "checking"}).exitCode == 0;
-        },
-        test::kEventTimeoutMs));
+    ASSERT_TRUE(
+        WaitUntil([&] { return PromptWindow("checking").has_value(); }, test::kEventTimeoutMs));
     const auto before = RedCorner(*screen);
     EXPECT_TRUE(WaitUntil([&] { return RedCorner(*screen) != before; }, test::kEventTimeoutMs));
     EXPECT_TRUE(Locked());
@@ -423,6 +420,206 @@ TEST_F(LockE2E, InputAndSignalsAreHandledWhileAFileHangsInItsLoad) {
         EXPECT_EQ(zelm->Wait(60), 0);
         EXPECT_EQ(Pointer(), (std::pair{100, 120}));
     }
+}
+
+// The password service runs in a process of its own: a module that crashes, aborts or ends that
+// process with status 0 (what a right password gives) leaves the screen locked, and the next
+// key opens a new prompt.
+TEST_F(LockE2E, AServiceThatCrashesAbortsOrExitsKeepsTheLock) {
+    StartServer();
+    test::KeyRecorder behind(0, 0, 640, 480);
+    ASSERT_TRUE(behind.Ok());
+    for (const std::string how : {"segv", "abort", "exit"}) {
+        SCOPED_TRACE(how);
+        behind.Focus();
+        ConfigurePamLines(std::string("auth required ") + PAM_CONVERSATION_MODULE +
+                          " password=sesame die=" + how + "\naccount required " +
+                          PAM_CONVERSATION_MODULE + "\n");
+        Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+        Start({"/s"}, WithPam());
+        WaitForSaver(320, 240);
+        TypePassword("sesame");
+        ExpectRefusedAndStillLocked();
+        Xdotool({"type", "--delay", "20", "after"});
+        EXPECT_TRUE(Red(20, 20));  // the prompt opens in the middle
+        EXPECT_EQ(behind.Keys(), 0);
+        OpenPrompt();  // another try
+        zelm->Signal(SIGTERM);
+        EXPECT_EQ(zelm->Wait(60), 0);
+    }
+}
+
+// A crash of the prompt itself while it is shown keeps the lock too; the user tries again.
+TEST_F(LockE2E, APromptThatCrashesWhileShownKeepsTheLock) {
+    StartServer();
+    ConfigurePam("sesame");
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    Start({"/s"}, WithPam());
+    WaitForSaver(320, 240);
+    for (int signal : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(signal);
+        OpenPrompt();
+        const auto prompt =
+            test::RunProcess({"pgrep", "-P", std::to_string(zelm->Pid()), "-x", "zelm-prompt"}, {});
+        ASSERT_FALSE(prompt.out.empty());
+        kill(std::atoi(prompt.out.c_str()), signal);
+        ExpectRefusedAndStillLocked();
+    }
+    TypePassword("sesame");
+    EXPECT_EQ(zelm->Wait(60), 0);
+}
+
+// Another client moves, shrinks, unmaps or raises a window over the lock's: each time the lock
+// puts its windows back, and no key reaches the window behind meanwhile.
+TEST_F(LockE2E, AnotherClientCannotUncoverTheScreen) {
+    StartServer();
+    screen->SetDesktopColour(0xffffff);
+    ConfigurePam("sesame");
+    test::KeyRecorder behind(0, 0, 640, 480);
+    ASSERT_TRUE(behind.Ok());
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    Start({"/s"}, WithPam());
+    WaitForSaver(320, 240);
+    const auto cover = SaverWindow();
+    ASSERT_TRUE(cover);
+    const std::string id = std::to_string(cover->id);
+    const auto coveredAgain = [&] {
+        return WaitUntil([&] { return Red(2, 2) && Red(637, 477); }, test::kEventTimeoutMs);
+    };
+    Xdotool({"windowsize", id, "1", "1"});
+    EXPECT_TRUE(coveredAgain());
+    Xdotool({"windowmove", id, "300", "300"});
+    EXPECT_TRUE(coveredAgain());
+
+    // Unmapped over and over while the user types: the grab is the root's, not the window's.
+    std::atomic<bool> attacking{true};
+    std::thread unmapper([&] {
+        while (attacking)
+            test::RunQuietly({"xdotool", "windowunmap", id}, Env());
+    });
+    Xdotool({"type", "--delay", "20", "typed while unmapped"});
+    attacking = false;
+    unmapper.join();
+    EXPECT_TRUE(coveredAgain());
+    EXPECT_EQ(behind.Keys(), 0);
+
+    // An override-redirect window raised every 5 ms is never seen over the saver.
+    const auto raised = screen->CreateWindow(0, 0, 640, 480, 0x0000ff);
+    attacking = true;
+    std::thread raiser([&] {
+        test::TestScreen attacker;
+        while (attacking) {
+            attacker.RaiseWindow(raised);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the attacker's pace
+        }
+    });
+    int blue = 0;
+    for (int look = 0; look < 100; ++look)
+        blue += screen->PixelAt(10 + 6 * look, 2).IsBlue() ? 1 : 0;
+    attacking = false;
+    raiser.join();
+    EXPECT_EQ(blue, 0);
+    EXPECT_TRUE(Locked());
+    TypePassword("sesame");
+    EXPECT_EQ(zelm->Wait(60), 0);
+    EXPECT_EQ(behind.Keys(), 0);
+}
+
+// A refused password leaves no copy in any process of the saver once its prompt has closed;
+// while the prompt is open, the process that holds what is typed keeps it in locked memory.
+TEST_F(LockE2E, ARefusedPasswordLeavesNoCopyBehind) {
+    StartServer();
+    ConfigurePam("sesame");
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    Start({"/s"}, WithPam());
+    WaitForSaver(320, 240);
+    OpenPrompt();
+    const auto prompt =
+        test::RunProcess({"pgrep", "-P", std::to_string(zelm->Pid()), "-x", "zelm-prompt"}, {});
+    ASSERT_FALSE(prompt.out.empty());
+    EXPECT_GT(test::LockedMemoryKb(std::atoi(prompt.out.c_str())), 0);
+    const std::string typed = "Wr0ng-Pa55phrase";
+    Answer(typed);
+    ExpectRefusedAndStillLocked();
+    std::istringstream pids(std::to_string(zelm->Pid()) + "\n" +
+                            test::RunProcess({"pgrep", "-P", std::to_string(zelm->Pid())}, {}).out);
+    int checked = 0;
+    for (int pid = 0; pids >> pid;) {
+        SCOPED_TRACE(pid);
+        EXPECT_FALSE(test::MemoryHolds(pid, typed));
+        ++checked;
+    }
+    EXPECT_GE(checked, 2);  // the lock and its player
+    TypePassword("sesame");
+    EXPECT_EQ(zelm->Wait(60), 0);
+}
+
+// A player stopped by a signal holds nothing up: the prompt opens while it is still stopped
+// (before its answer bound ends it).
+TEST_F(LockE2E, AStoppedPlayerDoesNotHoldUpInput) {
+    StartServer();
+    ConfigurePam("sesame");
+    Settings({test::ColourClip("red", 160, 120, 30)}, {{"PasswordDelay", 0}});
+    Start({"/s"}, WithPam());
+    WaitForSaver(320, 240);
+    const int player = PlayerPid();
+    ASSERT_GT(player, 0);
+    kill(player, SIGSTOP);
+    OpenPrompt();
+    EXPECT_EQ(PlayerPid(), player);  // not yet given up
+    Answer("sesame");
+    EXPECT_EQ(zelm->Wait(60), 0);
+}
+
+// A player that floods the lock with answers and notices it never asked for: the prompt still
+// opens and the password still ends the saver.
+TEST_F(LockE2E, AFloodingPlayerCannotKeepThePromptAway) {
+    StartServer();
+    ConfigurePam("sesame");
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    // The lock and its prompt beside a player that only floods.
+    const std::string folder = home / "flood";
+    mkdir(folder.c_str(), 0700);
+    const std::string built = std::filesystem::path(ZELM_BINARY).parent_path();
+    for (const char* program : {"zelm", "zelm-prompt"})
+        std::filesystem::copy_file(built + "/" + program, folder + "/" + program);
+    test::WriteFile(folder + "/zelm-player",
+                    "#!/bin/sh\ncat /dev/zero >&4 &\nexec cat /dev/zero >&3\n");
+    chmod((folder + "/zelm-player").c_str(), 0700);
+    Launch({folder + "/zelm", "/s"}, WithPam(), false);
+    ASSERT_TRUE(WaitUntil([&] { return Locked(); }, test::kEventTimeoutMs));
+    TypePassword("sesame");
+    EXPECT_EQ(zelm->Wait(60), 0);
+}
+
+// The lock's process maps no toolkit and no PAM; the dialog's maps no media library.
+TEST_F(LockE2E, TheLockLoadsNoToolkitAndTheDialogNoMediaLibrary) {
+    StartServer();
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 60}});
+    const auto maps = [](int pid) {
+        return test::ReadFile("/proc/" + std::to_string(pid) + "/maps");
+    };
+    Start({"/s"});
+    WaitForSaver(320, 240);
+    const std::string lock = maps(zelm->Pid());
+    EXPECT_EQ(lock.find("libQt6"), std::string::npos);
+    EXPECT_EQ(lock.find("libpam"), std::string::npos);
+    EXPECT_NE(lock.find("libX11"), std::string::npos);
+    EXPECT_TRUE(EndsOn({"key", "space"}));
+
+    Start({"/c"});
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return Xdotool({"search", "--onlyvisible", "--name",
+                            "^Lumatrope Screen Saver Configuration Dialog$"})
+                       .exitCode == 0;
+        },
+        test::kEventTimeoutMs));
+    const std::string dialog = maps(zelm->Pid());
+    EXPECT_NE(dialog.find("libQt6Widgets"), std::string::npos);
+    EXPECT_EQ(dialog.find("libmpv"), std::string::npos);
+    zelm->Signal(SIGTERM);
+    zelm->Wait(60);
 }
 
 }  // namespace

@@ -148,7 +148,8 @@ TEST_F(SaverE2E, AButtonEndsIt) {
     EXPECT_EQ(zelm->Wait(60), 0);
 }
 
-TEST_F(SaverE2E, MultiMonitorsCoversBothMonitorsOrThePrimaryOnly) {
+// Playing over all monitors or the primary only, the screen is locked: every monitor is covered.
+TEST_F(SaverE2E, MultiMonitorsOrNotEveryMonitorIsCovered) {
     twoMonitors = std::make_unique<test::TwoMonitorServer>();
     ASSERT_FALSE(twoMonitors->Display().empty()) << "Xorg with the dummy driver did not start";
     setenv("DISPLAY", twoMonitors->Display().c_str(), 1);
@@ -165,8 +166,7 @@ TEST_F(SaverE2E, MultiMonitorsCoversBothMonitorsOrThePrimaryOnly) {
         // Full screen with the aspect kept: 640 x 480 centred on the primary monitor.
         ASSERT_TRUE(WaitUntil([&] { return Red(320, 240); }, test::kEventTimeoutMs));
         const test::Rgb right = screen->PixelAt(1000, 240);
-        EXPECT_EQ(right.IsBlack(), spanning == 1) << right.Text();
-        EXPECT_EQ(right.r > 200 && right.g > 200 && right.b > 200, spanning == 0) << right.Text();
+        EXPECT_TRUE(right.IsBlack()) << right.Text();
         zelm->Signal(SIGTERM);
         EXPECT_EQ(zelm->Wait(60), 0);
         ASSERT_TRUE(WaitUntil([&] { return !Red(320, 240); }, test::kEventTimeoutMs));

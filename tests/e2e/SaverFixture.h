@@ -12,6 +12,8 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -164,8 +166,12 @@ class SaverE2E : public ::testing::Test {
         Xdotool({"type", "--delay", "20", text});
         Xdotool({"key", "Return"});
     }
-    bool PromptShown() {
-        return Xdotool({"search", "--onlyvisible", "--name", "^Zelm$"}).exitCode == 0;
+    bool PromptShown() { return PromptWindow("^Zelm$").has_value(); }
+    // The prompt's window while its title matches, wherever the lock keeps it.
+    std::optional<test::TestScreen::FoundWindow> PromptWindow(const std::string& title) {
+        const std::regex pattern(title);
+        return screen->FindWindow(
+            [&](const std::string& name) { return std::regex_search(name, pattern); });
     }
 
     std::unique_ptr<test::XvfbServer> server;

@@ -5,10 +5,13 @@
 //   password=P   asks "Password:" hidden; P is right
 //   info=FILE    says the content of FILE (when it exists) before asking
 //   hold=FILE    once answered, waits until FILE exists (a module that hangs)
+//   die=HOW      once answered, ends the process that runs it: segv (a crash), abort, or
+//                exit (a clean exit with status 0, as after a right password)
 //   items        refuses unless PAM_TTY is $DISPLAY and PAM_RUSER the user
 //   expired      (account) refuses: the account has expired
 #include <security/pam_appl.h>
 #include <security/pam_modules.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -92,6 +95,13 @@ PAM_EXTERN int pam_sm_authenticate(pam_handle_t* handle, int, int argc, const ch
     if (auto hold = Argument(argc, argv, "hold")) {
         while (access(hold->c_str(), F_OK) != 0)
             usleep(20000);
+    }
+    if (auto how = Argument(argc, argv, "die")) {
+        if (*how == "segv")
+            raise(SIGSEGV);
+        if (*how == "abort")
+            abort();
+        _exit(0);
     }
     if (Argument(argc, argv, "items")) {
         const char* display = std::getenv("DISPLAY");

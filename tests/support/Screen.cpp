@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xfixes.h>
 
 #include <cstdio>
@@ -42,6 +43,12 @@ std::uint64_t TestScreen::CreateWindow(int x, int y, int w, int h, unsigned long
     return window;
 }
 
+void TestScreen::RaiseWindow(std::uint64_t window) {
+    auto* display = static_cast<Display*>(m_display);
+    XRaiseWindow(display, static_cast<Window>(window));
+    XSync(display, False);
+}
+
 void TestScreen::DestroyWindow(std::uint64_t window) {
     auto* display = static_cast<Display*>(m_display);
     XDestroyWindow(display, static_cast<Window>(window));
@@ -74,6 +81,59 @@ unsigned long TestScreen::CursorSerial() {
     const unsigned long serial = image->cursor_serial;
     XFree(image);
     return serial;
+}
+
+namespace {
+
+// Depth first from window; only windows that are viewable, as xdotool's --onlyvisible.
+std::optional<TestScreen::FoundWindow> Search(Display* display, Window window,
+                                              const std::function<bool(const std::string&)>& name) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
+        return std::nullopt;
+    }
+    char* text = nullptr;
+    if (XFetchName(display, window, &text) && text) {
+        const bool matches = name(text);
+        XFree(text);
+        if (matches) {
+            int x = 0, y = 0;
+            Window child = 0;
+            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y,
+                                  &child);
+            return TestScreen::FoundWindow{window, x, y, attributes.width, attributes.height};
+        }
+    }
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return std::nullopt;
+    std::optional<TestScreen::FoundWindow> found;
+    for (unsigned int i = count; i-- > 0 && !found;)
+        found = Search(display, children[i], name);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+}  // namespace
+
+std::optional<TestScreen::FoundWindow> TestScreen::FindWindow(
+    const std::function<bool(const std::string&)>& name) {
+    auto* display = static_cast<Display*>(m_display);
+    const Window root = DefaultRootWindow(display);
+    if (auto found = Search(display, root, name))
+        return found;
+    int event = 0, error = 0;
+    if (!XCompositeQueryExtension(display, &event, &error))
+        return std::nullopt;
+    // Asking for the overlay window maps it while it is held: given back at once.
+    const Window overlay = XCompositeGetOverlayWindow(display, root);
+    auto found = Search(display, overlay, name);
+    XCompositeReleaseOverlayWindow(display, root);
+    XSync(display, False);
+    return found;
 }
 
 bool TestScreen::KeyboardGrabbedElsewhere() {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace zelm::test {
@@ -32,6 +34,8 @@ class TestScreen {
     // A mapped top-level window without a frame, black unless told; returns its id.
     std::uint64_t CreateWindow(int x, int y, int w, int h, unsigned long rgb = 0);
     void DestroyWindow(std::uint64_t window);
+    // Raises the window over its siblings, as a client fighting for the top would.
+    void RaiseWindow(std::uint64_t window);
     // Paints the root window (the desktop behind every window) in a plain colour.
     void SetDesktopColour(unsigned long rgb);
     // The colour on screen at root coordinates x, y.
@@ -46,6 +50,16 @@ class TestScreen {
     // refused. Released with the connection or by ReleaseGrab.
     bool HoldGrab();
     void ReleaseGrab();
+    // A viewable window whose name matches, anywhere on the screen: under the root and under
+    // the composite overlay window (where a lock keeps its windows, out of the root's list).
+    struct FoundWindow {
+        std::uint64_t id = 0;
+        int x = 0;  // root coordinates
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    std::optional<FoundWindow> FindWindow(const std::function<bool(const std::string&)>& name);
 
   private:
     void* m_display = nullptr;

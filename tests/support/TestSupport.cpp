@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -339,6 +340,47 @@ TwoMonitorServer::~TwoMonitorServer() {
         std::error_code ec;
         std::filesystem::remove_all(m_folder, ec);
     }
+}
+
+bool MemoryHolds(int pid, const std::string& bytes) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    const int memory = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
+    if (!maps || memory < 0)
+        throw std::runtime_error("the memory of process " + std::to_string(pid) + " is unreadable");
+    bool found = false;
+    bool readAny = false;
+    std::string line;
+    std::vector<char> buffer;
+    while (!found && std::getline(maps, line)) {
+        unsigned long start = 0, end = 0;
+        char permissions[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, permissions) != 3 ||
+            permissions[0] != 'r' || permissions[1] != 'w') {
+            continue;
+        }
+        buffer.resize(end - start);
+        const ssize_t got = pread(memory, buffer.data(), buffer.size(), static_cast<off_t>(start));
+        if (got <= 0)
+            continue;
+        readAny = true;
+        found = std::search(buffer.begin(), buffer.begin() + got, bytes.begin(), bytes.end()) !=
+                buffer.begin() + got;
+    }
+    close(memory);
+    if (!readAny)
+        throw std::runtime_error("the memory of process " + std::to_string(pid) + " is unreadable");
+    return found;
+}
+
+long LockedMemoryKb(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        long kb = -1;
+        if (std::sscanf(line.c_str(), "VmLck: %ld kB", &kb) == 1)
+            return kb;
+    }
+    return -1;
 }
 
 std::string ReadFile(const std::string& path) {

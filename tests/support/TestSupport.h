@@ -141,6 +141,12 @@ class TwoMonitorServer : public XServer {
 ProcessResult Xdotool(const std::vector<std::string>& args, const Environment& env);
 
 std::string ReadFile(const std::string& path);
+// True when the bytes are anywhere in the writable memory of process pid (read through /proc,
+// which a test running as root may do even for a process kept out of core dumps). Throws when
+// the memory cannot be read at all.
+bool MemoryHolds(int pid, const std::string& bytes);
+// The memory process pid keeps locked, in kB; -1 when unknown.
+long LockedMemoryKb(int pid);
 void WriteFile(const std::string& path, const std::string& content);
 
 }  // namespace zelm::test

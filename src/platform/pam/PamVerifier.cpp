@@ -3,7 +3,6 @@
 #include <pwd.h>
 #include <security/pam_appl.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,10 +17,6 @@ namespace {
 std::string CurrentUser() {
     const passwd* pw = getpwuid(getuid());
     return pw && pw->pw_name ? pw->pw_name : "";
-}
-
-std::string ServiceFile() {
-    return PamServiceFolder() + "/" + kPamService;
 }
 
 void FreeAnswers(pam_response* answers, int count) {
@@ -87,22 +82,14 @@ bool Refuse(IPasswordConversation& user) {
 
 }  // namespace
 
-std::string PamServiceFolder() {
-    const char* wrapped = std::getenv("PAM_WRAPPER_SERVICE_DIR");
-    if (wrapped && *wrapped && std::getenv("PAM_WRAPPER"))
-        return wrapped;
-    return "/etc/pam.d";
-}
-
 bool PamVerifier::IsConfigured() {
-    struct stat status {};
-    return lstat(ServiceFile().c_str(), &status) == 0;
+    return PamServiceConfigured();
 }
 
 bool PamVerifier::Check(IPasswordConversation& user) {
     // PAM itself would fall back to the "other" service for a file it cannot read.
-    if (access(ServiceFile().c_str(), R_OK) != 0) {
-        LogLine("%s cannot be read: no password is accepted", ServiceFile().c_str());
+    if (access(PamServiceFile().c_str(), R_OK) != 0) {
+        LogLine("%s cannot be read: no password is accepted", PamServiceFile().c_str());
         return Refuse(user);
     }
     const std::string name = CurrentUser();

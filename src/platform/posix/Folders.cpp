@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 namespace zelm {
 
@@ -67,6 +68,21 @@ std::vector<std::string> GuardFolders() {
         folders.push_back(caches + "/zelm");
     }
     return folders;
+}
+
+std::string OwnProgramPath() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : self.string();
+}
+
+std::string HelperProgram(const std::string& name, const std::string& installedFolder) {
+    if (const std::filesystem::path self = OwnProgramPath(); !self.empty()) {
+        const auto beside = self.parent_path() / name;
+        if (access(beside.c_str(), X_OK) == 0)
+            return beside;
+    }
+    return installedFolder + "/" + name;
 }
 
 }  // namespace zelm

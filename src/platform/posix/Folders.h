@@ -15,6 +15,13 @@ std::string DefaultSettingsFilePath();
 // Beside the settings file: $XDG_CONFIG_HOME/RQZ/user.key.
 std::string DefaultKeyFilePath();
 
+// This program's full path; empty when the system does not say.
+std::string OwnProgramPath();
+
+// A program of ours that zelm starts (the player, the prompt, the settings side): beside this
+// program (a build, a plain install), else in installedFolder, where the package puts it.
+std::string HelperProgram(const std::string& name, const std::string& installedFolder);
+
 // Where the single-instance guard may keep its lock file, best first: $XDG_RUNTIME_DIR, a
 // private folder of the user's made 0700 in the temporary folder, then one in the user's
 // cache folder ($XDG_CACHE_HOME, else ~/.cache). Each is the user's own, not a link, and

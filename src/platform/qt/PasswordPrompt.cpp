@@ -1,6 +1,8 @@
 #include "platform/qt/PasswordPrompt.h"
 
-#include <string.h>
+#include <X11/keysym.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -8,12 +10,16 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QVBoxLayout>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include "base/Wipe.h"
+#include "platform/posix/PromptChannel.h"
 
 namespace zelm {
 
@@ -23,15 +29,73 @@ namespace {
 constexpr qsizetype kMaxServiceText = 512;
 constexpr char kAskingTitle[] = "Zelm";
 constexpr char kCheckingTitle[] = "Zelm - checking";
+// Longer answers than this are not typed by anyone; the rest of a longer one is dropped.
+constexpr std::size_t kMaxAnswer = 1024;
 
 QString ServiceText(const std::string& text) {
     return QString::fromUtf8(text).left(kMaxServiceText).trimmed();
 }
 
-void Wipe(QLineEdit& field) {
-    field.setText(QString(field.text().size(), QChar('x')));
-    field.clear();
-}
+// The line being typed, in memory that is never swapped out or dumped, wiped as it shrinks and
+// when it goes.
+class SecretLine {
+  public:
+    SecretLine() {
+        const long page = sysconf(_SC_PAGESIZE);
+        m_capacity = static_cast<std::size_t>(page > 0 ? page : 4096);
+        void* memory =
+            mmap(nullptr, m_capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            m_capacity = 0;
+            return;
+        }
+        m_bytes = static_cast<char*>(memory);
+        mlock(m_bytes, m_capacity);
+        madvise(m_bytes, m_capacity, MADV_DONTDUMP);
+    }
+    ~SecretLine() {
+        if (!m_bytes)
+            return;
+        WipeBytes(m_bytes, m_capacity);
+        munlock(m_bytes, m_capacity);
+        munmap(m_bytes, m_capacity);
+    }
+    SecretLine(const SecretLine&) = delete;
+    SecretLine& operator=(const SecretLine&) = delete;
+
+    void Append(const char* text, std::size_t size) {
+        const std::size_t room = std::min(kMaxAnswer, m_capacity) - m_size;
+        const std::size_t taken = std::min(size, room);
+        std::memcpy(m_bytes + m_size, text, taken);
+        m_size += taken;
+    }
+    // Takes off the last character (all its UTF-8 bytes).
+    void EraseLast() {
+        while (m_size > 0) {
+            const unsigned char byte = static_cast<unsigned char>(m_bytes[--m_size]);
+            m_bytes[m_size] = 0;
+            if ((byte & 0xC0) != 0x80)
+                break;
+        }
+    }
+    void Clear() {
+        WipeBytes(m_bytes, m_size);
+        m_size = 0;
+    }
+    // The characters typed, for the shown count.
+    int Characters() const {
+        int count = 0;
+        for (std::size_t i = 0; i < m_size; ++i)
+            count += (static_cast<unsigned char>(m_bytes[i]) & 0xC0) != 0x80;
+        return count;
+    }
+    std::string Text() const { return std::string(m_bytes ? m_bytes : "", m_size); }
+
+  private:
+    char* m_bytes = nullptr;
+    std::size_t m_capacity = 0;
+    std::size_t m_size = 0;
+};
 
 class PromptDialog : public QDialog {
   public:
@@ -50,29 +114,33 @@ class PromptDialog : public QDialog {
         m_question = new QLabel(this);
         m_question->setTextFormat(Qt::PlainText);
         layout->addWidget(m_question);
+        // The field only shows: the keys come from the lock, and what they type is kept in a
+        // SecretLine. A hidden answer shows as many placeholders as characters typed.
         m_field = new QLineEdit(this);
         m_field->setObjectName("password");
-        m_field->setEchoMode(QLineEdit::Password);
-        m_field->setEnabled(false);
-        // A menu would take the keyboard and pointer from the lock and give them back to no one.
+        m_field->setReadOnly(true);
+        m_field->setFocusPolicy(Qt::NoFocus);
         m_field->setContextMenuPolicy(Qt::NoContextMenu);
+        m_field->setEnabled(false);
         layout->addWidget(m_field);
-        connect(m_field, &QLineEdit::returnPressed, this, [this] { GiveAnswer(); });
         if (!lastRefusal.empty())
             AddMessage(QString::fromStdString(lastRefusal));
         m_messages->setVisible(!m_messages->text().isEmpty());
         m_question->setText("Checking...");
     }
-    ~PromptDialog() override { Wipe(*m_field); }
+    ~PromptDialog() override { ShowTyped(); }
 
     // The service's question; answer receives what the user types (or nothing on cancel).
     void Ask(const std::string& question, bool hidden,
              std::function<void(std::optional<std::string>)> answer) {
         m_answer = std::move(answer);
+        m_hidden = hidden;
+        m_typed.Clear();
+        m_allSelected = false;
+        ShowTyped();
         m_question->setText(ServiceText(question));
         m_field->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
         m_field->setEnabled(true);
-        m_field->setFocus();
         setWindowTitle(kAskingTitle);
         Fit();
     }
@@ -92,7 +160,53 @@ class PromptDialog : public QDialog {
     // What the service said during this prompt.
     std::string Told() const { return m_told.join("\n").toStdString(); }
 
-  protected:
+    // A key from the lock. Only keys typed while the service waits for an answer count: a key
+    // typed while it checks goes nowhere, so that no answer is ever given that the user did not
+    // type and confirm after the question.
+    void Key(const ForwardedKey& key) {
+        if (key.keysym == XK_Escape) {
+            reject();
+            return;
+        }
+        if (!m_answer)
+            return;
+        switch (key.keysym) {
+            case XK_Return:
+            case XK_KP_Enter:
+                GiveAnswer();
+                return;
+            case XK_BackSpace:
+            case XK_Delete:
+                if (m_allSelected) {
+                    m_typed.Clear();
+                } else if (key.keysym == XK_BackSpace) {
+                    m_typed.EraseLast();
+                }
+                break;
+            default:
+                if (key.control && (key.keysym == XK_a || key.keysym == XK_A)) {
+                    m_allSelected = true;
+                    ShowTyped();
+                    return;
+                }
+                if (key.control && (key.keysym == XK_u || key.keysym == XK_U)) {
+                    m_typed.Clear();
+                    break;
+                }
+                if (key.control || key.alt || key.textSize == 0 ||
+                    static_cast<unsigned char>(key.text[0]) < 0x20 || key.text[0] == 0x7f) {
+                    return;  // no text to type
+                }
+                if (m_allSelected)
+                    m_typed.Clear();
+                m_typed.Append(key.text, key.textSize);
+                break;
+        }
+        m_allSelected = false;
+        ShowTyped();
+    }
+
+    // Escape, or the lock's keys ended: the service gets no answer.
     void reject() override {
         if (m_answer)
             std::exchange(m_answer, nullptr)(std::nullopt);
@@ -100,11 +214,18 @@ class PromptDialog : public QDialog {
     }
 
   private:
+    void ShowTyped() {
+        const QString shown = m_hidden ? QString(m_typed.Characters(), QChar('x'))
+                                       : QString::fromStdString(m_typed.Text());
+        m_field->setText(shown);
+        if (m_allSelected)
+            m_field->selectAll();
+    }
     void GiveAnswer() {
-        if (!m_answer)
-            return;
-        std::string typed = m_field->text().toStdString();
-        Wipe(*m_field);
+        std::string typed = m_typed.Text();
+        m_typed.Clear();
+        m_allSelected = false;
+        ShowTyped();
         m_field->setEnabled(false);
         m_question->setText("Checking...");
         setWindowTitle(kCheckingTitle);
@@ -126,13 +247,16 @@ class PromptDialog : public QDialog {
     QLabel* m_messages = nullptr;
     QLabel* m_question = nullptr;
     QLineEdit* m_field = nullptr;
+    SecretLine m_typed;
+    bool m_hidden = true;
+    bool m_allSelected = false;
     std::function<void(std::optional<std::string>)> m_answer;
     QStringList m_told;
     bool m_refused = false;
 };
 
-// What the check's thread and the dialog share. The dialog may be gone (cancelled, the saver
-// ended) while the service still runs: the thread then gets no more answers.
+// What the check's thread and the dialog share. The dialog may be gone (cancelled) while the
+// service still runs: the thread then gets no more answers.
 struct Exchange {
     std::mutex mutex;
     std::condition_variable answered;
@@ -159,6 +283,8 @@ struct Exchange {
     void Abandon() {
         std::lock_guard lock(mutex);
         abandoned = true;
+        if (answer)
+            WipeString(*answer);
         answered.notify_all();
     }
 };
@@ -182,6 +308,8 @@ class DialogConversation : public IPasswordConversation {
                         exchange->answer = std::move(typed);
                         exchange->hasAnswer = true;
                         exchange->answered.notify_all();
+                    } else if (typed) {
+                        WipeString(*typed);
                     }
                 });
             },
@@ -203,24 +331,39 @@ class DialogConversation : public IPasswordConversation {
 
 }  // namespace
 
-bool QtPasswordPrompt::Verify(WindowHandle) {
-    PromptDialog dialog(m_lastRefusal);
-    m_lastRefusal.clear();
+PromptOutcome RunPasswordPrompt(IPasswordCheck& check, const PromptOptions& options) {
+    PromptDialog dialog(options.lastRefusal);
     dialog.adjustSize();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     dialog.move(screen.center() - dialog.rect().center());
     dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
     QApplication::processEvents();
-    m_moveGrab(static_cast<WindowHandle>(dialog.winId()));
+    if (options.onShown)
+        options.onShown(static_cast<unsigned long>(dialog.winId()));
+
+    // The lock's keys, one record at a time; its end (the lock gone) cancels.
+    QSocketNotifier keys(options.keysFd, QSocketNotifier::Read);
+    QObject::connect(&keys, &QSocketNotifier::activated, &dialog, [&] {
+        unsigned char record[kKeyRecordSize];
+        const ssize_t got = read(options.keysFd, record, sizeof record);
+        if (got == static_cast<ssize_t>(sizeof record)) {
+            if (const auto key = DecodeKey(record)) {
+                ForwardedKey typed = *key;
+                dialog.Key(typed);
+                WipeBytes(&typed, sizeof typed);
+            }
+        } else if (got == 0) {
+            keys.setEnabled(false);
+            dialog.reject();
+        }
+        WipeBytes(record, sizeof record);
+    });
 
     auto exchange = std::make_shared<Exchange>();
     exchange->dialog = &dialog;
-    // The thread keeps the exchange alive. The check object is the saver's, made before any
-    // prompt and gone only as the process ends; a check still running then (a hung module)
-    // ends with the process.
-    std::thread([exchange, &check = m_check] {
+    // The thread keeps the exchange alive; a check still running when the prompt ends (a hung
+    // module) ends with the process.
+    std::thread([exchange, &check] {
         DialogConversation conversation(exchange);
         const bool accepted = check.Check(conversation);
         exchange->ToDialog([accepted](PromptDialog& d) { d.Decided(accepted); }, exchange);
@@ -229,14 +372,14 @@ bool QtPasswordPrompt::Verify(WindowHandle) {
     const bool accepted = dialog.exec() == QDialog::Accepted;
     exchange->dialog = nullptr;
     exchange->Abandon();
-    m_moveGrab(0);
-    if (dialog.Refused()) {
-        const std::string told = dialog.Told();
-        m_lastRefusal = "The password was not accepted.";
-        if (!told.empty())
-            m_lastRefusal += "\n" + told;
+    PromptOutcome outcome;
+    if (accepted) {
+        outcome.end = PromptOutcome::End::Accepted;
+    } else if (dialog.Refused()) {
+        outcome.end = PromptOutcome::End::Refused;
+        outcome.told = dialog.Told();
     }
-    return accepted;
+    return outcome;
 }
 
 }  // namespace zelm

@@ -1,0 +1,182 @@
+#include "platform/posix/PromptProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/random.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "base/Wipe.h"
+#include "platform/posix/Log.h"
+
+namespace zelm {
+
+namespace {
+
+// A word no one else knows: the only thing that makes a report say "accepted".
+std::string RandomWord() {
+    unsigned char bytes[kPromptWordBytes];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return "";
+        got += static_cast<std::size_t>(n);
+    }
+    std::string word;
+    for (unsigned char byte : bytes) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        word += hex;
+    }
+    return word;
+}
+
+void CloseBoth(int (&fds)[2]) {
+    for (int& fd : fds) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PromptProcess::Verify(WindowHandle) {
+    const std::string word = RandomWord();
+    int keys[2] = {-1, -1};
+    int report[2] = {-1, -1};
+    if (word.empty() || pipe2(keys, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0) {
+        CloseBoth(keys);
+        LogLine("the password prompt cannot be started");
+        return false;
+    }
+    std::vector<std::string> args = {m_settings.program};
+    if (!m_lastRefusal.empty())
+        args.insert(args.end(), {"--message", m_lastRefusal});
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only calls that are safe between fork and exec.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // a prompt never outlives its lock
+        if (dup2(keys[0], 0) < 0 || dup2(report[1], kPromptReportFd) < 0)
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(keys[0]);
+    close(report[1]);
+    keys[0] = report[1] = -1;
+    if (pid < 0) {
+        CloseBoth(keys);
+        CloseBoth(report);
+        LogLine("the password prompt cannot be started");
+        return false;
+    }
+    m_lastRefusal.clear();
+    const std::string wordLine = word + "\n";
+    WriteAll(keys[1], wordLine.data(), wordLine.size());
+    fcntl(keys[1], F_SETFL, O_NONBLOCK);  // a prompt that reads no more keys loses them
+    fcntl(report[0], F_SETFL, O_NONBLOCK);
+
+    auto deadline = EventLoop::Clock::now() + std::chrono::milliseconds(m_settings.idleBoundMs);
+    m_screen.forwardKeys([&](const ForwardedKey& key) {
+        unsigned char record[kKeyRecordSize];
+        EncodeKey(key, record);
+        [[maybe_unused]] const ssize_t written = write(keys[1], record, sizeof record);
+        WipeBytes(record, sizeof record);
+        deadline = EventLoop::Clock::now() + std::chrono::milliseconds(m_settings.idleBoundMs);
+    });
+    std::string said;
+    bool reportEnded = false;
+    m_loop.Watch(report[0], [&] {
+        char bytes[256];
+        ssize_t got;
+        while ((got = read(report[0], bytes, sizeof bytes)) > 0) {
+            if (said.size() < kMaxReport)
+                said.append(bytes, static_cast<std::size_t>(got));
+            if (const unsigned long window = TakeWindowReport(said))
+                m_screen.takeIn(window);
+        }
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+            reportEnded = true;
+            m_loop.Unwatch(report[0]);
+        }
+    });
+    int status = 0;
+    bool reaped = false;
+    const auto ended = [&] {
+        if (!reaped && reportEnded)
+            reaped = waitpid(pid, &status, WNOHANG) == pid;
+        return reaped;
+    };
+    // Keys extend the bound. Once the report has ended, the child's exit is looked for often:
+    // nothing else wakes the loop for it.
+    while (!ended() && !m_loop.Exiting() && EventLoop::Clock::now() < deadline) {
+        if (reportEnded) {
+            const auto soon = EventLoop::Clock::now() + std::chrono::milliseconds(10);
+            m_loop.RunUntil(ended, std::min(soon, deadline));
+        } else {
+            m_loop.RunUntil([&] { return reportEnded; }, deadline);
+        }
+    }
+    m_screen.forwardKeys(nullptr);
+    m_loop.Unwatch(report[0]);
+    CloseBoth(keys);  // a prompt still running sees its keys end
+    CloseBoth(report);
+    if (!reaped) {
+        if (!m_loop.Exiting()) {
+            LogLine("the password prompt did not finish within %d s of the last key: it is ended",
+                    m_settings.idleBoundMs / 1000);
+        }
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
+    const PromptReport outcome = ReadReport(said, word);
+    const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (outcome.accepted && clean)
+        return true;
+    if (WIFSIGNALED(status)) {
+        LogLine("the password prompt ended on signal %d: the screen stays locked",
+                WTERMSIG(status));
+    } else if (outcome.accepted || (WIFEXITED(status) && WEXITSTATUS(status) != 1)) {
+        // A prompt ends with 1 for a refusal or a cancel; 0 only with its report of success.
+        LogLine(
+            "the password prompt ended without a clear answer (status %d): the screen "
+            "stays locked",
+            WEXITSTATUS(status));
+    } else if (outcome.refused) {
+        m_lastRefusal = "The password was not accepted.";
+        if (!outcome.told.empty())
+            m_lastRefusal += "\n" + outcome.told;
+    }
+    return false;
+}
+
+}  // namespace zelm
