@@ -622,5 +622,28 @@ TEST_F(LockE2E, TheLockLoadsNoToolkitAndTheDialogNoMediaLibrary) {
     zelm->Wait(60);
 }
 
+// A service that refuses without asking anything: the prompt closes, and no other opens until
+// the user gives input again (the lock's own windows and pointer moves are none).
+TEST_F(LockE2E, ARefusalWithoutAQuestionOpensNoPromptByItself) {
+    StartServer();
+    const std::string checks = home / "checks";
+    ConfigurePamLines(std::string("auth required ") + PAM_CONVERSATION_MODULE + " count=" +
+                      checks + " refuse\naccount required " + PAM_CONVERSATION_MODULE + "\n");
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    Start({"/s"}, WithPam());
+    WaitForSaver(320, 240);
+    ASSERT_TRUE(GoesOn(Ticks(), 2));  // input counts from the first tick on: one key is enough
+    Xdotool({"key", "space"});
+    ASSERT_TRUE(WaitUntil([&] { return !test::ReadFile(checks).empty(); }, test::kEventTimeoutMs));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !PromptWindow("^Zelm").has_value(); }, test::kEventTimeoutMs));
+    const std::string seen = test::ReadFile(checks);
+    EXPECT_TRUE(GoesOn(Ticks(), 60));
+    EXPECT_EQ(test::ReadFile(checks), seen);
+    EXPECT_TRUE(Locked());
+    zelm->Signal(SIGTERM);
+    EXPECT_EQ(zelm->Wait(60), 0);
+}
+
 }  // namespace
 }  // namespace zelm

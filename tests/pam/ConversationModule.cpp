@@ -4,6 +4,8 @@
 //   token=T      asks "Token:" with the answer shown; T is right
 //   password=P   asks "Password:" hidden; P is right
 //   info=FILE    says the content of FILE (when it exists) before asking
+//   count=FILE   adds a line to FILE at each check
+//   refuse       refuses at once, asking nothing
 //   hold=FILE    once answered, waits until FILE exists (a module that hangs)
 //   die=HOW      once answered, ends the process that runs it: segv (a crash), abort, or
 //                exit (a clean exit with status 0, as after a right password)
@@ -77,6 +79,10 @@ std::string Item(pam_handle_t* handle, int type) {
 extern "C" {
 
 PAM_EXTERN int pam_sm_authenticate(pam_handle_t* handle, int, int argc, const char** argv) {
+    if (auto file = Argument(argc, argv, "count"))
+        std::ofstream(*file, std::ios::app) << "checked\n";
+    if (Argument(argc, argv, "refuse"))
+        return PAM_AUTH_ERR;
     if (auto file = Argument(argc, argv, "info")) {
         std::ifstream in(*file);
         std::stringstream text;
