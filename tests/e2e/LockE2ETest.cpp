@@ -190,7 +190,9 @@ TEST_F(LockE2E, AWindowMappedLaterGoesUnderTheSaverAndGetsNoKeys) {
     const auto dialog = screen->CreateWindow(0, 0, 80, 80, 0x0000ff);  // over the prompt too
     EXPECT_TRUE(
         WaitUntil([&] { return !screen->PixelAt(40, 40).IsBlue(); }, test::kEventTimeoutMs));
-    EXPECT_TRUE(Red(250, 250));
+    // Once the refused prompt has gone, what shows there is the saver's picture.
+    EXPECT_TRUE(WaitUntil([&] { return !PromptWindow("^Zelm").has_value() && Red(250, 250); },
+                          test::kEventTimeoutMs));
     EXPECT_EQ(notification.Keys(), 0);
     screen->DestroyWindow(dialog);
     TypePassword("sesame");
@@ -583,8 +585,7 @@ TEST_F(LockE2E, AFloodingPlayerCannotKeepThePromptAway) {
     const std::string built = std::filesystem::path(ZELM_BINARY).parent_path();
     for (const char* program : {"zelm", "zelm-prompt"})
         std::filesystem::copy_file(built + "/" + program, folder + "/" + program);
-    test::WriteFile(folder + "/zelm-player",
-                    "#!/bin/sh\ncat /dev/zero >&4 &\nexec cat /dev/zero >&3\n");
+    std::filesystem::copy_file(ZELM_FLOODING_PLAYER, folder + "/zelm-player");
     chmod((folder + "/zelm-player").c_str(), 0700);
     Launch({folder + "/zelm", "/s"}, WithPam(), false);
     ASSERT_TRUE(WaitUntil([&] { return Locked(); }, test::kEventTimeoutMs));
@@ -627,8 +628,8 @@ TEST_F(LockE2E, TheLockLoadsNoToolkitAndTheDialogNoMediaLibrary) {
 TEST_F(LockE2E, ARefusalWithoutAQuestionOpensNoPromptByItself) {
     StartServer();
     const std::string checks = home / "checks";
-    ConfigurePamLines(std::string("auth required ") + PAM_CONVERSATION_MODULE + " count=" +
-                      checks + " refuse\naccount required " + PAM_CONVERSATION_MODULE + "\n");
+    ConfigurePamLines(std::string("auth required ") + PAM_CONVERSATION_MODULE + " count=" + checks +
+                      " refuse\naccount required " + PAM_CONVERSATION_MODULE + "\n");
     Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
     Start({"/s"}, WithPam());
     WaitForSaver(320, 240);

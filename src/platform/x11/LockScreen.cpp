@@ -171,11 +171,7 @@ void X11LockPlatform::MoveWindow(int left, int top, int width, int height) {
         // From the first map to the close the root's keyboard and pointer are ours, whatever
         // playback does; until they are, the grab is tried again at every tick.
         TryGrab();
-        m_loop.SetTimer(kSaverTickMs, [this] {
-            KeepLock();
-            if (m_saverTicks && !m_closed)
-                m_saver->OnTimer(kPlaybackTimerId);
-        });
+        m_loop.SetTimer(kSaverTickMs, [this] { Tick(); });
     }
     XSync(m_display, False);  // mapped before playback places its picture in it
 }
@@ -360,11 +356,14 @@ bool X11LockPlatform::SetScreenSaverRunning(bool running) {
 
 void X11LockPlatform::SetTimer(int milliseconds) {
     m_saverTicks = true;
-    m_loop.SetTimer(milliseconds, [this] {
-        KeepLock();
-        if (!m_closed)
-            m_saver->OnTimer(kPlaybackTimerId);
-    });
+    m_loop.SetTimer(milliseconds, [this] { Tick(); });
+}
+
+void X11LockPlatform::Tick() {
+    // One timer for the lock and the saver's ticks: each wake-up of an idle saver costs.
+    KeepLock();
+    if (m_saverTicks && !m_closed)
+        m_saver->OnTimer(kPlaybackTimerId);
 }
 
 void X11LockPlatform::PostClose() {

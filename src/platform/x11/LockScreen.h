@@ -65,6 +65,7 @@ class X11LockPlatform : public ISaverPlatform {
     Monitors Layout();
     void HandleEvents();
     void Restore(unsigned long window);
+    void Tick();
     void TryGrab();
     void KeepLock();
     void Forward(void* keyEvent);
