@@ -28,11 +28,12 @@ class LockE2E : public SaverE2E {
         EXPECT_TRUE(GoesOn(Ticks()));
         EXPECT_TRUE(Locked());
     }
-    // The player process zelm started, or -1.
-    int PlayerPid() {
+    // The player (the prompt) process zelm started, or -1.
+    int PlayerPid() { return ChildPid("zelm-player"); }
+    int PromptPid() { return ChildPid("zelm-prompt"); }
+    int ChildPid(const std::string& name) {
         const auto out =
-            test::RunProcess({"pgrep", "-P", std::to_string(zelm->Pid()), "-x", "zelm-player"}, {})
-                .out;
+            test::RunProcess({"pgrep", "-P", std::to_string(zelm->Pid()), "-x", name}, {}).out;
         return out.empty() ? -1 : std::atoi(out.c_str());
     }
     // The prompt's height in pixels, or -1 when it is not shown.
@@ -461,10 +462,9 @@ TEST_F(LockE2E, APromptThatCrashesWhileShownKeepsTheLock) {
     for (int signal : {SIGSEGV, SIGABRT}) {
         SCOPED_TRACE(signal);
         OpenPrompt();
-        const auto prompt =
-            test::RunProcess({"pgrep", "-P", std::to_string(zelm->Pid()), "-x", "zelm-prompt"}, {});
-        ASSERT_FALSE(prompt.out.empty());
-        kill(std::atoi(prompt.out.c_str()), signal);
+        const int prompt = PromptPid();
+        ASSERT_GT(prompt, 0);
+        kill(prompt, signal);
         ExpectRefusedAndStillLocked();
     }
     TypePassword("sesame");
@@ -536,10 +536,9 @@ TEST_F(LockE2E, ARefusedPasswordLeavesNoCopyBehind) {
     Start({"/s"}, WithPam());
     WaitForSaver(320, 240);
     OpenPrompt();
-    const auto prompt =
-        test::RunProcess({"pgrep", "-P", std::to_string(zelm->Pid()), "-x", "zelm-prompt"}, {});
-    ASSERT_FALSE(prompt.out.empty());
-    EXPECT_GT(test::LockedMemoryKb(std::atoi(prompt.out.c_str())), 0);
+    const int prompt = PromptPid();
+    ASSERT_GT(prompt, 0);
+    EXPECT_GT(test::LockedMemoryKb(prompt), 0);
     const std::string typed = "Wr0ng-Pa55phrase";
     Answer(typed);
     ExpectRefusedAndStillLocked();

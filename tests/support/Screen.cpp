@@ -85,6 +85,12 @@ unsigned long TestScreen::CursorSerial() {
 
 namespace {
 
+// Windows come and go while a search walks the tree: an error about one that has gone is no
+// reason to end the test.
+int IgnoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 // Depth first from window; only windows that are viewable, as xdotool's --onlyvisible.
 std::optional<TestScreen::FoundWindow> Search(Display* display, Window window,
                                               const std::function<bool(const std::string&)>& name) {
@@ -123,16 +129,18 @@ std::optional<TestScreen::FoundWindow> TestScreen::FindWindow(
     const std::function<bool(const std::string&)>& name) {
     auto* display = static_cast<Display*>(m_display);
     const Window root = DefaultRootWindow(display);
-    if (auto found = Search(display, root, name))
-        return found;
-    int event = 0, error = 0;
-    if (!XCompositeQueryExtension(display, &event, &error))
-        return std::nullopt;
-    // Asking for the overlay window maps it while it is held: given back at once.
-    const Window overlay = XCompositeGetOverlayWindow(display, root);
-    auto found = Search(display, overlay, name);
-    XCompositeReleaseOverlayWindow(display, root);
     XSync(display, False);
+    const auto handler = XSetErrorHandler(IgnoreError);
+    auto found = Search(display, root, name);
+    int event = 0, error = 0;
+    if (!found && XCompositeQueryExtension(display, &event, &error)) {
+        // Asking for the overlay window maps it while it is held: given back at once.
+        const Window overlay = XCompositeGetOverlayWindow(display, root);
+        found = Search(display, overlay, name);
+        XCompositeReleaseOverlayWindow(display, root);
+    }
+    XSync(display, False);
+    XSetErrorHandler(handler);
     return found;
 }
 
