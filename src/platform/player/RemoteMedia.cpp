@@ -40,7 +40,7 @@ class RemoteGraph final : public IGraphBuilder,
   public:
     RemoteGraph(RemoteMediaService& service, std::uint64_t generation, std::uint32_t number)
         : m_service(service), m_generation(generation), m_number(number) {
-        m_service.Register(m_number, m_state);
+        m_service.Register(m_generation, m_number, m_state);
     }
 
     void Release() override {
@@ -147,7 +147,7 @@ class RemoteGraph final : public IGraphBuilder,
 
   private:
     ~RemoteGraph() {
-        m_service.Forget(m_number);
+        m_service.Forget(m_generation, m_number);
         m_service.Send(m_generation, MakeRequest(PlayerOp::Release, m_number));
     }
 
@@ -258,10 +258,6 @@ void RemoteMediaService::Gone(const char* why) {
     EndPlayer();
 }
 
-void RemoteMediaService::Register(std::uint32_t graph, std::weak_ptr<RemoteGraphState> state) {
-    m_graphs[graph] = std::move(state);
-}
-
 void RemoteMediaService::NoticeArrived() {
     char bytes[64];
     ssize_t got = -1;
@@ -278,9 +274,9 @@ void RemoteMediaService::NoticeArrived() {
         return;
     // The saver looks at the positions next: it is told once they are the player's of now.
     std::vector<std::pair<std::uint32_t, std::shared_ptr<RemoteGraphState>>> live;
-    for (auto& [number, weak] : m_graphs) {
-        if (auto state = weak.lock(); state && !state->positionAsked)
-            live.emplace_back(number, std::move(state));
+    for (auto& [key, weak] : m_graphs) {
+        if (auto state = weak.lock(); state && key.first == m_generation && !state->positionAsked)
+            live.emplace_back(key.second, std::move(state));
     }
     if (live.empty()) {
         m_onFileEnded();

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/player/PlayerProtocol.h"
 #include "player/MediaGraph.h"
@@ -96,9 +97,14 @@ class RemoteMediaService : public IMediaService {
     // is gone, did not answer within the load bound, or the wait was cancelled.
     std::optional<PlayerAnswer> Call(std::uint64_t generation, const PlayerRequest& request);
     void CancelWait() { m_wait.Cancel(); }
-    // The graphs that may be told of a file's end.
-    void Register(std::uint32_t graph, std::weak_ptr<RemoteGraphState> state);
-    void Forget(std::uint32_t graph) { m_graphs.erase(graph); }
+    // The graphs that may be told of a file's end; a new player numbers its graphs afresh.
+    void Register(std::uint64_t generation, std::uint32_t graph,
+                  std::weak_ptr<RemoteGraphState> state) {
+        m_graphs[{generation, graph}] = std::move(state);
+    }
+    void Forget(std::uint64_t generation, std::uint32_t graph) {
+        m_graphs.erase({generation, graph});
+    }
     bool IsCurrent(std::uint64_t generation) const {
         return generation == m_generation && m_fd >= 0;
     }
@@ -127,7 +133,7 @@ class RemoteMediaService : public IMediaService {
     std::function<void()> m_onFileEnded;
     std::uint64_t m_generation = 0;  // counts the players started
     std::deque<Pending> m_pending;   // in the order the player answers
-    std::map<std::uint32_t, std::weak_ptr<RemoteGraphState>> m_graphs;
+    std::map<std::pair<std::uint64_t, std::uint32_t>, std::weak_ptr<RemoteGraphState>> m_graphs;
     bool m_waiting = false;  // a Call waits for its answer
 };
 
