@@ -35,24 +35,32 @@
 namespace zelm {
 namespace {
 
-// The saver's window, its password prompt and its player, on one event loop. The player is
-// started first, so that its start (its libraries, its video output) overlaps ours.
+// The player, on the lock's event loop. It is started before anything else (before start-up's
+// guard and settings), so that its start (its libraries, its video output) overlaps ours.
+struct LockPlayer {
+    LockPlayer() { media.StartPlayer(); }
+    EventLoop loop;
+    LoopAnswerWait wait{loop};
+    RemoteMediaService media{
+        RemotePlayerSettings{HelperProgram("zelm-player", build::kHelperFolder)}, wait};
+};
+
+// The saver's window and its password prompt.
 struct LockMode {
-    LockMode(CProfile& profile, IRandom& random)
-        : media(RemotePlayerSettings{HelperProgram("zelm-player", build::kHelperFolder)}, wait),
+    LockMode(LockPlayer& player, CProfile& profile, IRandom& random)
+        : loop(player.loop),
+          media(player.media),
           platform(loop),
           prompt(loop, {HelperProgram("zelm-prompt", build::kHelperFolder)}, PamServiceConfigured,
                  {[this](auto onKey) { platform.ForwardKeys(std::move(onKey)); },
                   [this](unsigned long window) { platform.TakeIn(window); }}),
           saver(platform, prompt, media, profile, random) {
-        media.StartPlayer();  // before the display is opened and the windows made
         media.OnFileEnded([this] { saver.OnFileEndNotice(); });
     }
     // The player goes before the window it draws into.
     ~LockMode() { media.EndPlayer(); }
-    EventLoop loop;
-    LoopAnswerWait wait{loop};
-    RemoteMediaService media;
+    EventLoop& loop;
+    RemoteMediaService& media;
     X11LockPlatform platform;
     PromptProcess prompt;
     CSaverWnd saver;
@@ -69,7 +77,7 @@ class LockModes : public IAppHost {
     void StartPreviewTimer() override {}
 
     bool CreateSaverWindow() override {
-        m_lock.emplace(m_profile, m_random);
+        m_lock.emplace(m_player, m_profile, m_random);
         if (!m_lock->platform.Open()) {
             LogLine("no X display to show the screen saver on");
             return false;
@@ -100,6 +108,7 @@ class LockModes : public IAppHost {
   private:
     CProfile& m_profile;
     CLibraryRandom m_random;
+    LockPlayer m_player;  // made first: see LockPlayer
     std::optional<LockMode> m_lock;
 };
 
@@ -180,14 +189,14 @@ int main(int argc, char** argv) {
     }
     // Keys reach this process one by one on their way to the prompt.
     KeepOutOfCoreDumps();
-    std::setlocale(LC_CTYPE, "");  // the text keys type, in the user's encoding
     RegFileStore store(DefaultSettingsFilePath());
     CProfile profile(store, kAppName);
+    LockModes modes(profile);      // starts the player
+    std::setlocale(LC_CTYPE, "");  // the text keys type, in the user's encoding
     LinuxInstancePlatform instance;
     LogMessageBox messages;
     DlLibraryLoader libraries;
     TerminalPasswordChange passwordChange;
-    LockModes modes(profile);
     CZelmApp app({profile, instance, messages, libraries, passwordChange, modes});
     return modes.Run(app.InitInstance(args));
 }
