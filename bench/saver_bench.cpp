@@ -167,8 +167,9 @@ void Idle(BenchWorld& world, const std::string& zelm) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <path of zelm>\n", argv[0]);
+    const bool firstFrameOnly = argc == 3 && std::string(argv[2]) == "--first-frame";
+    if (argc < 2 || (argc == 3 && !firstFrameOnly) || argc > 3) {
+        std::fprintf(stderr, "usage: %s <path of zelm> [--first-frame]\n", argv[0]);
         return 2;
     }
     const std::string zelm = argv[1];
@@ -189,6 +190,8 @@ int main(int argc, char** argv) {
         "mpv --no-config --fs --vo=gpu --gpu-sw=yes --ao=null --osc=no "
         "--really-quiet");
     FirstFrame(world, zelm, clip720);
+    if (firstFrameOnly)
+        return 0;
     CpuAndMemory(world, zelm, clip1080);
     Idle(world, zelm);
     return 0;
