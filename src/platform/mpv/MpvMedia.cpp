@@ -73,6 +73,10 @@ class MpvPlayer {
             if (!SetOption(name.c_str(), value))
                 return false;
         }
+        // The first picture shows without waiting for the frame after it (a frame sooner at the
+        // start; a saver has no sound to keep in step with it then). mpv may drop this option
+        // some day: a player without it still plays.
+        mpv_set_option_string(mpv, "video-latency-hacks", "yes");
         if (mpv_initialize(mpv) < 0)
             return false;
         // What playback asks for comes with the events, so that answers never wait for the
