@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/SystemCommands.h"
 #include "base/WindowHandle.h"
 
 namespace zelm {
@@ -32,9 +33,6 @@ ModeChoice ChooseMode(const std::string& firstArg);
 
 // True for the queued system commands that no window of the process may receive:
 // "start the screen saver" and "close".
-inline constexpr unsigned kWmSysCommand = 0x0112;
-inline constexpr std::uintptr_t kScScreenSave = 0xF140;
-inline constexpr std::uintptr_t kScClose = 0xF060;
 bool FilterSystemCommand(unsigned message, std::uintptr_t wParam);
 
 }  // namespace zelm

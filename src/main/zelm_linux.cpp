@@ -16,7 +16,7 @@
 #include "hosted/HostedSwitches.h"
 #include "main/BuildInfo.h"
 #include "platform/pam/PamService.h"
-#include "platform/player/LoopAnswerWait.h"
+#include "platform/posix/LoopAnswerWait.h"
 #include "platform/player/RemoteMedia.h"
 #include "platform/posix/EventLoop.h"
 #include "platform/posix/Folders.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/CommandLine.h"
+#include "base/SystemCommands.h"
 #include "base/TickTrace.h"
 #include "player/SaverPlayback.h"
 

@@ -1,10 +1,10 @@
-// Waiting for the player's answer in a nested event loop: input, signals and timers go on
-// being handled while a file loads.
+// Waiting for another process's answer in a nested Qt event loop: input, signals and timers go
+// on being handled while a file loads.
 #pragma once
 
 #include <map>
 
-#include "platform/player/RemoteMedia.h"
+#include "base/AnswerWait.h"
 
 class QEventLoop;
 class QSocketNotifier;

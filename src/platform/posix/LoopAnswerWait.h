@@ -1,9 +1,9 @@
-// Waiting for the player in a nested run of the lock's own event loop.
+// Waiting for another process (the player) in a nested run of the lock's own event loop.
 #pragma once
 
 #include <utility>
 
-#include "platform/player/RemoteMedia.h"
+#include "base/AnswerWait.h"
 #include "platform/posix/EventLoop.h"
 
 namespace zelm {

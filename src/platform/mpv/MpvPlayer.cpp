@@ -1,0 +1,74 @@
+#include "platform/mpv/MpvPlayer.h"
+
+#include "platform/posix/Log.h"
+
+namespace zelm {
+
+bool MpvPlayer::Create(const MpvSettings& settings) {
+    if (!window.Create())
+        return false;
+    mpv = mpv_create();
+    if (!mpv)
+        return false;
+    const std::pair<const char*, std::string> options[] = {
+        {"vo", "gpu"},
+        {"gpu-sw", "yes"},  // a software renderer is fine: Xvfb, virtual machines
+        {"hwdec", "auto-safe"},
+        // The video output (window, GL context) is made now, while nothing waits for it,
+        // and kept from file to file.
+        {"force-window", "yes"},
+        {"idle", "yes"},
+        {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"input-cursor", "no"},  // else mpv's window takes the pointer and keys
+        {"osc", "no"},
+        {"osd-level", "0"},
+        {"keep-open", "yes"},
+        {"keep-open-pause", "no"},
+        {"config", "no"},
+        {"terminal", "no"},
+        {"stop-screensaver", "no"},
+        {"cursor-autohide", "no"},
+        {"keepaspect", "no"},  // the picture fills the window; the engine keeps the aspect
+        {"pause", "yes"},      // nothing plays before Run
+        {"wid", std::to_string(window.Handle())},
+    };
+    // A player without one of its options could take input or draw elsewhere: none at all.
+    for (const auto& [name, value] : options) {
+        if (!SetOption(name, value))
+            return false;
+    }
+    for (const auto& [name, value] : settings.extraOptions) {
+        if (!SetOption(name.c_str(), value))
+            return false;
+    }
+    // The first picture shows without waiting for the frame after it (a frame sooner at the
+    // start; a saver has no sound to keep in step with it then). mpv may drop this option
+    // some day: a player without it still plays.
+    mpv_set_option_string(mpv, "video-latency-hacks", "yes");
+    if (mpv_initialize(mpv) < 0)
+        return false;
+    // What playback asks for comes with the events, so that answers never wait for the
+    // core; the changes also wake the event handling, which tells of a file's end at once.
+    mpv_observe_property(mpv, 0, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv, 0, "idle-active", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv, 0, "duration", MPV_FORMAT_DOUBLE);
+    mpv_set_wakeup_callback(mpv, &MpvPlayer::Wakeup, &m_wakeup);
+    return true;
+}
+
+void MpvPlayer::Wakeup(void* context) {
+    // Called on one of mpv's threads: only the poster may be touched.
+    auto* target = static_cast<WakeupTarget*>(context);
+    target->service->DrainLater(target->id);
+}
+
+bool MpvPlayer::SetOption(const char* name, const std::string& value) {
+    const int rc = mpv_set_option_string(mpv, name, value.c_str());
+    if (rc < 0)
+        LogLine("the player refused its option %s (%s)", name, mpv_error_string(rc));
+    return rc >= 0;
+}
+
+}  // namespace zelm
