@@ -332,7 +332,6 @@ void X11LockPlatform::Forward(void* keyEvent) {
     if (symbol != NoSymbol || forwarded.textSize > 0)
         m_onKey(forwarded);
     WipeBytes(&forwarded, sizeof forwarded);
-    symbol = NoSymbol;
 }
 
 void X11LockPlatform::TakeIn(unsigned long window) {
