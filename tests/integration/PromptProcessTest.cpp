@@ -22,7 +22,7 @@ class PromptProcessTest : public ::testing::Test {
                                      body + "\n");
         chmod(program.c_str(), 0700);
         PromptProcess prompt(
-            loop, {program, idleBoundMs}, [] { return true; },
+            loop, {program, idleBoundMs, idleBoundMs}, [] { return true; },
             {[this](auto onKey) { keys = static_cast<bool>(onKey); }, [](unsigned long) {}});
         return prompt.Verify(0);
     }

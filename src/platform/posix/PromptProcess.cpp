@@ -103,13 +103,17 @@ bool PromptProcess::Verify(WindowHandle) {
     fcntl(keys[1], F_SETFL, O_NONBLOCK);  // a prompt that reads no more keys loses them
     fcntl(report[0], F_SETFL, O_NONBLOCK);
 
-    auto deadline = EventLoop::Clock::now() + std::chrono::milliseconds(m_settings.idleBoundMs);
+    // Until its window shows, the prompt has its start's bound, which keys do not extend: a
+    // prompt that never shows must not be kept alive by a user typing at nothing.
+    bool shown = false;
+    auto deadline = EventLoop::Clock::now() + std::chrono::milliseconds(m_settings.startBoundMs);
     m_screen.forwardKeys([&](const ForwardedKey& key) {
         unsigned char record[kKeyRecordSize];
         EncodeKey(key, record);
         [[maybe_unused]] const ssize_t written = write(keys[1], record, sizeof record);
         WipeBytes(record, sizeof record);
-        deadline = EventLoop::Clock::now() + std::chrono::milliseconds(m_settings.idleBoundMs);
+        if (shown)
+            deadline = EventLoop::Clock::now() + std::chrono::milliseconds(m_settings.idleBoundMs);
     });
     std::string said;
     bool reportEnded = false;
@@ -119,8 +123,12 @@ bool PromptProcess::Verify(WindowHandle) {
         while ((got = read(report[0], bytes, sizeof bytes)) > 0) {
             if (said.size() < kMaxReport)
                 said.append(bytes, static_cast<std::size_t>(got));
-            if (const unsigned long window = TakeWindowReport(said))
+            if (const unsigned long window = TakeWindowReport(said)) {
                 m_screen.takeIn(window);
+                shown = true;
+                deadline =
+                    EventLoop::Clock::now() + std::chrono::milliseconds(m_settings.idleBoundMs);
+            }
         }
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
             reportEnded = true;
@@ -150,8 +158,15 @@ bool PromptProcess::Verify(WindowHandle) {
     CloseBoth(report);
     if (!reaped) {
         if (!m_loop.Exiting()) {
-            LogLine("the password prompt did not finish within %d s of the last key: it is ended",
+            if (shown) {
+                LogLine(
+                    "the password prompt did not finish within %d s of the last key: it is "
+                    "ended",
                     m_settings.idleBoundMs / 1000);
+            } else {
+                LogLine("the password prompt did not show within %d s: it is ended",
+                        m_settings.startBoundMs / 1000);
+            }
         }
         kill(pid, SIGKILL);
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

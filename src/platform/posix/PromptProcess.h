@@ -21,6 +21,8 @@ struct PromptProcessSettings {
     // How long a prompt may go without a key before it is ended: someone who walked away, or a
     // service that hangs. The next input opens a new one.
     int idleBoundMs = 60000;
+    // How long it may take to show its window; the next input then starts another.
+    int startBoundMs = 20000;
 };
 
 // What the prompt needs of the screen: the keys while it is open, and its window taken in.
