@@ -12,11 +12,9 @@
 #include "platform/mpv/MpvMedia.h"
 #include "platform/player/PlayerServer.h"
 #include "platform/posix/Log.h"
+#include "player/PlayerProtocol.h"
 
 namespace {
-
-constexpr int kSocketFd = 3;
-constexpr int kNoticeFd = 4;
 
 bool IsSocket(int fd) {
     struct stat status {};
@@ -32,7 +30,7 @@ bool IsPipe(int fd) {
 
 int main(int argc, char**) {
     using namespace zelm;
-    if (argc != 1 || !IsSocket(kSocketFd) || !IsPipe(kNoticeFd)) {
+    if (argc != 1 || !IsSocket(kPlayerSocketFd) || !IsPipe(kPlayerNoticeFd)) {
         std::fprintf(stderr, "zelm-player: this program is started by zelm\n");
         return 2;
     }
@@ -50,10 +48,10 @@ int main(int argc, char**) {
     settings.onFileEnded = [] {
         // The pipe does not block: with one byte unread, another adds nothing.
         const char ended = 'e';
-        [[maybe_unused]] ssize_t written = write(kNoticeFd, &ended, 1);
+        [[maybe_unused]] ssize_t written = write(kPlayerNoticeFd, &ended, 1);
     };
     MpvMediaService media(settings, posted.Poster());
     // The player and its video output are made while zelm makes its window.
     media.Prepare();
-    return ServePlayer(kSocketFd, media, posted);
+    return ServePlayer(kPlayerSocketFd, media, posted);
 }

@@ -15,32 +15,11 @@ bool CSharedFunctions::BuildGraph(const std::string& path) {
     // Paths of any length are handed over whole: the platform takes them as they are.
     if (!m_pGraphBuilder->RenderFile(path))
         return false;
-    if (!(m_pBasicVideo = m_pGraphBuilder->QueryBasicVideo()))
-        return false;
-    if (!(m_pVideoWindow = m_pGraphBuilder->QueryVideoWindow()))
-        return false;
-    if (!(m_pBasicAudio = m_pGraphBuilder->QueryBasicAudio()))
-        return false;
-    if (!(m_pMediaControl = m_pGraphBuilder->QueryMediaControl()))
-        return false;
-    if (!(m_pMediaPosition = m_pGraphBuilder->QueryMediaPosition()))
-        return false;
-    return true;
+    return QueryInterfaces();
 }
 
 void CSharedFunctions::ReleaseGraph() {
-    auto release = [](auto*& handle) {
-        if (handle) {
-            handle->Release();
-            handle = nullptr;
-        }
-    };
-    release(m_pBasicVideo);
-    release(m_pMediaPosition);
-    release(m_pMediaControl);
-    release(m_pBasicAudio);
-    release(m_pVideoWindow);
-    release(m_pGraphBuilder);
+    ReleaseInterfaces();
     if (m_bComInitialized) {
         m_services.media.CoUninitialize();
         m_bComInitialized = false;

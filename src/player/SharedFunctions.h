@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "player/MediaGraph.h"
+#include "player/GraphInterfaces.h"
 #include "player/PlaybackHost.h"
 #include "settings/Profile.h"
 
@@ -20,7 +20,8 @@ struct PlaybackServices {
     IPlaybackHost& host;
 };
 
-class CSharedFunctions {
+// The graph's interfaces are the base's members (m_pGraphBuilder and the five).
+class CSharedFunctions : public GraphInterfaces {
   public:
     explicit CSharedFunctions(PlaybackServices services);
     // A graph still held when playback goes is released with it.
@@ -35,12 +36,6 @@ class CSharedFunctions {
     // Sets m_lVolume from "Volume" and "Mute", repairing an out-of-range "Volume".
     void LoadVolume();
 
-    IGraphBuilder* m_pGraphBuilder = nullptr;
-    IVideoWindow* m_pVideoWindow = nullptr;
-    IBasicVideo* m_pBasicVideo = nullptr;
-    IMediaControl* m_pMediaControl = nullptr;
-    IMediaPosition* m_pMediaPosition = nullptr;
-    IBasicAudio* m_pBasicAudio = nullptr;
     bool m_bComInitialized = false;
     bool m_bTimerSet = false;
     bool m_bPlaying = false;

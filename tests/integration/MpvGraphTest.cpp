@@ -10,6 +10,7 @@
 #include "Screen.h"
 #include "TestSupport.h"
 #include "platform/mpv/MpvMedia.h"
+#include "player/GraphInterfaces.h"
 
 namespace zelm {
 namespace {
@@ -18,33 +19,15 @@ using test::Rgb;
 using test::WaitUntil;
 
 // Owns every interface of one built graph and releases them in the engine's order.
-struct BuiltGraph {
-    IGraphBuilder* graph = nullptr;
-    IBasicVideo* video = nullptr;
-    IVideoWindow* window = nullptr;
-    IBasicAudio* audio = nullptr;
-    IMediaControl* control = nullptr;
-    IMediaPosition* position = nullptr;
-
+struct BuiltGraph : GraphInterfaces {
     bool Build(IMediaService& media, const std::string& path) {
-        graph = media.CreateFilterGraph();
-        if (!graph || !graph->RenderFile(path))
-            return false;
-        video = graph->QueryBasicVideo();
-        window = graph->QueryVideoWindow();
-        audio = graph->QueryBasicAudio();
-        control = graph->QueryMediaControl();
-        position = graph->QueryMediaPosition();
-        return video && window && audio && control && position;
+        m_pGraphBuilder = media.CreateFilterGraph();
+        return m_pGraphBuilder && m_pGraphBuilder->RenderFile(path) && QueryInterfaces();
     }
-    bool Ended() { return position->get_CurrentPosition() >= position->get_StopTime(); }
-    ~BuiltGraph() {
-        for (IGraphObject* object :
-             std::initializer_list<IGraphObject*>{video, position, control, audio, window, graph}) {
-            if (object)
-                object->Release();
-        }
+    bool Ended() {
+        return m_pMediaPosition->get_CurrentPosition() >= m_pMediaPosition->get_StopTime();
     }
+    ~BuiltGraph() { ReleaseInterfaces(); }
 };
 
 class MpvGraph : public ::testing::Test {
@@ -81,17 +64,17 @@ TEST_F(MpvGraph, ThePictureIsWhereAndAsLargeAsAsked) {
     BuiltGraph g;
     ASSERT_TRUE(g.Build(media, red));
     long w = 0, h = 0;
-    g.video->GetVideoSize(w, h);
+    g.m_pBasicVideo->GetVideoSize(w, h);
     EXPECT_EQ(w, 160);
     EXPECT_EQ(h, 120);
 
-    g.window->SetWindowPosition(100, 50, 200, 100);
-    g.window->put_Owner(static_cast<WindowHandle>(owner));
-    g.audio->put_Volume(0);
-    g.window->put_WindowStyle(kSaverVideoStyle);
-    g.window->HideCursor(true);
+    g.m_pVideoWindow->SetWindowPosition(100, 50, 200, 100);
+    g.m_pVideoWindow->put_Owner(static_cast<WindowHandle>(owner));
+    g.m_pBasicAudio->put_Volume(0);
+    g.m_pVideoWindow->put_WindowStyle(kSaverVideoStyle);
+    g.m_pVideoWindow->HideCursor(true);
     EXPECT_TRUE(screen->PixelAt(200, 100).IsBlack());  // nothing shows before Run
-    g.control->Run();
+    g.m_pMediaControl->Run();
     ASSERT_TRUE(WaitUntil([&] { return screen->PixelAt(200, 100).IsRed(); }, 10000))
         << screen->PixelAt(200, 100).Text();
     // Inside each corner red; just outside black.
@@ -102,7 +85,7 @@ TEST_F(MpvGraph, ThePictureIsWhereAndAsLargeAsAsked) {
         EXPECT_TRUE(screen->PixelAt(x, y).IsBlack()) << x << "," << y;
     }
 
-    g.window->put_Visible(false);
+    g.m_pVideoWindow->put_Visible(false);
     EXPECT_TRUE(WaitUntil([&] { return screen->PixelAt(200, 100).IsBlack(); }, 5000));
 }
 
@@ -112,10 +95,10 @@ TEST_F(MpvGraph, PreviewStyleShowsAtOnceAndFillsItsRectangle) {
     auto owner = screen->CreateWindow(300, 200, 152, 112);
     BuiltGraph g;
     ASSERT_TRUE(g.Build(media, blue));
-    g.window->put_Owner(static_cast<WindowHandle>(owner));
-    g.window->SetWindowPosition(0, 0, 152, 112);
-    g.window->put_WindowStyle(kPreviewVideoStyle);
-    g.control->Run();
+    g.m_pVideoWindow->put_Owner(static_cast<WindowHandle>(owner));
+    g.m_pVideoWindow->SetWindowPosition(0, 0, 152, 112);
+    g.m_pVideoWindow->put_WindowStyle(kPreviewVideoStyle);
+    g.m_pMediaControl->Run();
     ASSERT_TRUE(WaitUntil([&] { return screen->PixelAt(375, 255).IsBlue(); }, 10000))
         << screen->PixelAt(375, 255).Text();
     EXPECT_TRUE(screen->PixelAt(301, 201).IsBlue());
@@ -129,16 +112,16 @@ TEST_F(MpvGraph, AKeptPictureStaysUntilTheNextFileShowsOrFails) {
     ASSERT_FALSE(red.empty() || blue.empty());
     const auto owner = static_cast<WindowHandle>(screen->CreateWindow(0, 0, 640, 480));
     auto play = [&](BuiltGraph& g) {
-        g.window->put_Owner(owner);
-        g.window->SetWindowPosition(0, 0, 640, 480);
-        g.control->Run();
+        g.m_pVideoWindow->put_Owner(owner);
+        g.m_pVideoWindow->SetWindowPosition(0, 0, 640, 480);
+        g.m_pMediaControl->Run();
     };
     // The end of a graph as playback ends it when it moves to the next file.
     auto end = [&](BuiltGraph& g) {
         media.KeepPictureForNextFile();
-        g.window->put_Visible(false);
-        g.control->Stop();
-        g.window->put_Owner(0);
+        g.m_pVideoWindow->put_Visible(false);
+        g.m_pMediaControl->Stop();
+        g.m_pVideoWindow->put_Owner(0);
     };
     {
         BuiltGraph a;
@@ -153,7 +136,7 @@ TEST_F(MpvGraph, AKeptPictureStaysUntilTheNextFileShowsOrFails) {
         // Through the next file's load: the red picture, or already the blue file's first.
         EXPECT_FALSE(screen->PixelAt(320, 240).IsBlack());
         long w = 0, h = 0;
-        b.video->GetVideoSize(w, h);  // its own size, not the previous file's
+        b.m_pBasicVideo->GetVideoSize(w, h);  // its own size, not the previous file's
         EXPECT_EQ(w, 320);
         EXPECT_EQ(h, 240);
         play(b);
@@ -174,16 +157,16 @@ TEST_F(MpvGraph, TheEndIsReportedAndARewindPlaysOn) {
     auto owner = screen->CreateWindow(0, 0, 64, 48);
     BuiltGraph g;
     ASSERT_TRUE(g.Build(media, clip));
-    EXPECT_NEAR(g.position->get_StopTime(), 1.0, 0.1);
-    g.window->put_Owner(static_cast<WindowHandle>(owner));
-    g.control->Run();
+    EXPECT_NEAR(g.m_pMediaPosition->get_StopTime(), 1.0, 0.1);
+    g.m_pVideoWindow->put_Owner(static_cast<WindowHandle>(owner));
+    g.m_pMediaControl->Run();
     EXPECT_FALSE(g.Ended());
     ASSERT_TRUE(WaitUntil([&] { return g.Ended(); }, 10000));
     EXPECT_TRUE(g.Ended());  // the end stays the end (keep-open)
 
-    g.position->put_CurrentPosition(0.0);
+    g.m_pMediaPosition->put_CurrentPosition(0.0);
     ASSERT_TRUE(WaitUntil([&] { return !g.Ended(); }, 5000));
-    EXPECT_LT(g.position->get_CurrentPosition(), 0.9);
+    EXPECT_LT(g.m_pMediaPosition->get_CurrentPosition(), 0.9);
     EXPECT_TRUE(WaitUntil([&] { return g.Ended(); }, 10000));  // and plays to the end again
 }
 
@@ -196,10 +179,11 @@ TEST_F(MpvGraph, ATruncatedFileNeverStallsPlayback) {
     BuiltGraph g;
     if (!g.Build(media, dir / "cut.mp4"))
         return;  // refused at the build: fine too
-    g.control->Run();
+    g.m_pMediaControl->Run();
     // It loaded: its end must come, at the latest when the data runs out.
     EXPECT_TRUE(WaitUntil([&] { return g.Ended(); }, 15000))
-        << g.position->get_CurrentPosition() << " of " << g.position->get_StopTime();
+        << g.m_pMediaPosition->get_CurrentPosition() << " of "
+        << g.m_pMediaPosition->get_StopTime();
 }
 
 // RMS of the 32-bit float samples of a WAV file, skipping the first and last quarter.
@@ -241,8 +225,8 @@ TEST(MpvSound, AttenuationIsExactInDecibels) {
         {
             BuiltGraph g;
             EXPECT_TRUE(g.Build(media, tone));
-            g.audio->put_Volume(-attenuation);
-            g.control->Run();
+            g.m_pBasicAudio->put_Volume(-attenuation);
+            g.m_pMediaControl->Run();
             EXPECT_TRUE(WaitUntil([&] { return g.Ended(); }, 15000));
         }  // released: the file is complete
         return WavRms(out);

@@ -10,6 +10,7 @@
 
 #include "platform/mpv/MpvPlayer.h"
 #include "platform/posix/Log.h"
+#include "player/WholeGraph.h"
 
 namespace zelm {
 
@@ -23,12 +24,7 @@ double MpvVolumeFor(long attenuation) {
 
 }  // namespace
 
-class MpvGraph final : public IGraphBuilder,
-                       public IBasicVideo,
-                       public IVideoWindow,
-                       public IBasicAudio,
-                       public IMediaControl,
-                       public IMediaPosition {
+class MpvGraph final : public WholeGraph {
   public:
     MpvGraph(MpvMediaService& service, std::unique_ptr<MpvPlayer> player, int loadTimeoutMs)
         : m_service(service),
@@ -37,15 +33,9 @@ class MpvGraph final : public IGraphBuilder,
           m_loadTimeoutMs(loadTimeoutMs) {
         m_service.m_users[m_player->Id()] = this;
     }
-    ~MpvGraph() {
+    ~MpvGraph() override {
         m_service.m_users.erase(m_player->Id());
         m_service.GiveBack(std::move(m_player), !m_stuck);
-    }
-
-    // IGraphObject
-    void Release() override {
-        if (--m_references == 0)
-            delete this;
     }
 
     // IGraphBuilder
@@ -64,11 +54,6 @@ class MpvGraph final : public IGraphBuilder,
         m_loaded = WaitForLoad();
         return m_loaded || Failed();
     }
-    IBasicVideo* QueryBasicVideo() override { return AddRef<IBasicVideo>(); }
-    IVideoWindow* QueryVideoWindow() override { return AddRef<IVideoWindow>(); }
-    IBasicAudio* QueryBasicAudio() override { return AddRef<IBasicAudio>(); }
-    IMediaControl* QueryMediaControl() override { return AddRef<IMediaControl>(); }
-    IMediaPosition* QueryMediaPosition() override { return AddRef<IMediaPosition>(); }
 
     // IBasicVideo
     void GetVideoSize(long& width, long& height) override {
@@ -178,12 +163,6 @@ class MpvGraph final : public IGraphBuilder,
     }
 
   private:
-    template <typename T>
-    T* AddRef() {
-        ++m_references;
-        return this;
-    }
-
     // The hide and detach that end this graph wait when the service keeps its picture.
     bool KeepPicture() {
         if (!m_service.KeepsPicture())
@@ -316,7 +295,6 @@ class MpvGraph final : public IGraphBuilder,
     std::unique_ptr<MpvPlayer> m_player;
     mpv_handle* m_mpv;
     int m_loadTimeoutMs;
-    int m_references = 1;
     std::string m_path;
     std::int64_t m_entry = -1;  // the player's play-list entry of our file
     // What the player last reported of the file.

@@ -10,15 +10,14 @@
 
 #include <cerrno>
 
+#include "platform/player/PlayerSocket.h"
 #include "platform/posix/Log.h"
+#include "player/WholeGraph.h"
 
 namespace zelm {
 
 namespace {
 
-// The descriptors the player finds its socket and its pipe of notices on.
-constexpr int kPlayerSocketFd = 3;
-constexpr int kPlayerNoticeFd = 4;
 // What one wake-up reads from the player at most, so that a player that floods us leaves the
 // rest of the event loop (input first) its turn.
 constexpr int kAnswersPerWake = 64;
@@ -31,21 +30,14 @@ bool ReadableNow(int fd) {
 
 }  // namespace
 
-class RemoteGraph final : public IGraphBuilder,
-                          public IBasicVideo,
-                          public IVideoWindow,
-                          public IBasicAudio,
-                          public IMediaControl,
-                          public IMediaPosition {
+class RemoteGraph final : public WholeGraph {
   public:
     RemoteGraph(RemoteMediaService& service, std::uint64_t generation, std::uint32_t number)
         : m_service(service), m_generation(generation), m_number(number) {
         m_service.Register(m_generation, m_number, m_state);
     }
 
-    void Release() override {
-        if (--m_references > 0)
-            return;
+    void LastReleased() override {
         if (m_loading) {
             // Released from inside its own load (the saver ended meanwhile): stop waiting,
             // and go once the load has returned.
@@ -75,7 +67,7 @@ class RemoteGraph final : public IGraphBuilder,
             stop = m_service.Call(m_generation, MakeRequest(PlayerOp::StopTime, m_number));
         }
         m_loading = false;
-        if (m_references == 0) {
+        if (Released()) {
             delete this;
             return false;
         }
@@ -85,11 +77,6 @@ class RemoteGraph final : public IGraphBuilder,
         }
         return stop && *rendered;
     }
-    IBasicVideo* QueryBasicVideo() override { return AddRef<IBasicVideo>(); }
-    IVideoWindow* QueryVideoWindow() override { return AddRef<IVideoWindow>(); }
-    IBasicAudio* QueryBasicAudio() override { return AddRef<IBasicAudio>(); }
-    IMediaControl* QueryMediaControl() override { return AddRef<IMediaControl>(); }
-    IMediaPosition* QueryMediaPosition() override { return AddRef<IMediaPosition>(); }
 
     void GetVideoSize(long& width, long& height) override {
         if (m_service.IsCurrent(m_generation) && m_state->width >= 0 && m_state->height >= 0) {
@@ -146,15 +133,9 @@ class RemoteGraph final : public IGraphBuilder,
     }
 
   private:
-    ~RemoteGraph() {
+    ~RemoteGraph() override {
         m_service.Forget(m_generation, m_number);
         m_service.Send(m_generation, MakeRequest(PlayerOp::Release, m_number));
-    }
-
-    template <typename T>
-    T* AddRef() {
-        ++m_references;
-        return this;
     }
 
     void Tell(PlayerOp op, std::initializer_list<std::int64_t> values = {}) {
@@ -169,7 +150,6 @@ class RemoteGraph final : public IGraphBuilder,
     std::uint64_t m_generation;
     std::uint32_t m_number;
     std::shared_ptr<RemoteGraphState> m_state = std::make_shared<RemoteGraphState>();
-    int m_references = 1;
     bool m_loading = false;
 };
 
@@ -304,13 +284,13 @@ void RemoteMediaService::NoticeArrived() {
 
 void RemoteMediaService::AnswersArrived() {
     for (int i = 0; i < kAnswersPerWake && m_fd >= 0 && ReadableNow(m_fd); ++i) {
-        const std::optional<PlayerAnswer> answer = ReceiveAnswer(m_fd);
-        if (!answer) {
-            Gone("the player ended unexpectedly");
+        if (m_pending.empty()) {
+            Gone("the player sent what was not asked, or ended: it is ended");
             return;
         }
-        if (m_pending.empty()) {
-            Gone("the player sent what was not asked: it is ended");
+        const std::optional<PlayerAnswer> answer = ReceiveAnswer(m_fd, m_pending.front().op);
+        if (!answer) {
+            Gone("the player ended unexpectedly, or sent what does not fit its request");
             return;
         }
         Pending done = std::move(m_pending.front());
@@ -352,7 +332,7 @@ bool RemoteMediaService::Send(std::uint64_t generation, const PlayerRequest& req
         Gone("the player ended unexpectedly");
         return false;
     }
-    m_pending.push_back({std::move(onAnswer), now});
+    m_pending.push_back({request.op, std::move(onAnswer), now});
     return true;
 }
 

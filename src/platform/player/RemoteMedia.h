@@ -29,8 +29,8 @@
 #include <utility>
 
 #include "base/AnswerWait.h"
-#include "platform/player/PlayerProtocol.h"
 #include "player/MediaGraph.h"
+#include "player/PlayerProtocol.h"
 
 namespace zelm {
 
@@ -101,6 +101,7 @@ class RemoteMediaService : public IMediaService {
   private:
     using Clock = std::chrono::steady_clock;
     struct Pending {
+        PlayerOp op;  // what the answer must fit
         OnAnswer onAnswer;
         Clock::time_point sent;
     };
