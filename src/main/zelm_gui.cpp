@@ -13,6 +13,7 @@
 #include "hosted/HostedSaver.h"
 #include "hosted/HostedSwitches.h"
 #include "main/BuildInfo.h"
+#include "modes/Modes.h"
 #include "platform/net/CurlHttp.h"
 #include "platform/net/SodiumProtection.h"
 #include "platform/player/RemoteMedia.h"
@@ -35,9 +36,8 @@
 #include "platform/x11/PreviewWindow.h"
 #include "platform/x11/X11Application.h"
 #include "platform/xdg/DesktopShell.h"
-#include "saver/PreviewWnd.h"
 #include "settings/Settings.h"
-#include "update/DialogUpdateCheck.h"
+#include "update/UpdateCheck.h"
 
 namespace zelm {
 namespace {
@@ -65,92 +65,73 @@ void OnTerminationSignal(std::function<void()> onSignal) {
     });
 }
 
-struct PreviewMode {
-    PreviewMode(PlayerProcess& process, CProfile& profile, IRandom& random)
-        : player(process), preview(platform, player.media, profile, random) {
-        player.media.OnFileEnded([this] { preview.OnFileEndNotice(); });
+// The preview's window in the parent, drawn into by the player; a termination signal closes it.
+struct PreviewParts : IPreviewParts {
+    explicit PreviewParts(PlayerProcess& process) : player(process) {}
+    IPreviewPlatform& Platform() override { return platform; }
+    IMediaService& Media() override { return player.media; }
+    void Connect(CPreviewWnd& preview) override {
+        player.media.OnFileEnded([&preview] { preview.OnFileEndNotice(); });
+        OnTerminationSignal([&preview] { preview.OnClose(); });
     }
-    ~PreviewMode() { player.media.EndPlayer(); }
+    void Disconnect() override { player.media.EndPlayer(); }
     PlayerProcess& player;
     QtPreviewPlatform platform;
-    CPreviewWnd preview;
 };
 
-class LinuxModes : public IAppHost {
-  public:
-    explicit LinuxModes(CProfile& profile, IMessageBox& messages)
-        : m_profile(profile), m_messages(messages) {}
-
-    WindowHandle GetForegroundWindow() override { return ActiveX11Window(); }
-
-    void RunConfigDialog(WindowHandle owner) override {
-        if (!EnsureQtApplication()) {
-            LogLine("no display to show the configuration dialog on");
-            m_modeUnavailable = true;
-            return;
-        }
-        XdgShell shell;
-        XdgLinkPlatform linkPlatform([] { QApplication::beep(); });
-        // The update check and its proxy credentials, for as long as the dialog is open.
-        const UpdateAddresses addresses = UpdateAddressesFor(
-            m_profile, {build::kUpdateHost, build::kDownloadPage, build::kWebSite});
-        const std::string ownVersion = VersionDigits(build::kVersion);
-        CurlHttpSession http(RunWhileBusy);
-        LinuxNetworkState network;
-        SodiumProtection protection(DefaultKeyFilePath());
-        QtProxyDialog proxyDialog;
-        CDialogUpdateCheck update({http, network, m_messages, shell, protection, proxyDialog},
-                                  m_profile.Store(), addresses, ownVersion);
-        RunQtConfigDialog({m_profile, m_messages, shell, linkPlatform,
-                           ConfigAddresses{build::kDonationPage, build::kSupportMail},
-                           addresses.downloadPage, ownVersion, [&] { update.OnCheckForUpdate(); }},
-                          owner);
+// The dialog on Qt, with xdg-open, libcurl and libsodium; the version is the build's.
+struct DialogParts : IDialogParts {
+    IShell& Shell() override { return shell; }
+    ILinkPlatform& LinkPlatform() override { return linkPlatform; }
+    IHttpSession& Http() override { return http; }
+    INetworkState& Network() override { return network; }
+    IDataProtection& Protection() override { return protection; }
+    IProxyDialog& ProxyDialog() override { return proxyDialog; }
+    std::string OwnVersion() override { return VersionDigits(build::kVersion); }
+    void RunView(const ConfigDialogServices& services, WindowHandle owner) override {
+        RunQtConfigDialog(services, owner);
     }
+    XdgShell shell;
+    XdgLinkPlatform linkPlatform{[] { QApplication::beep(); }};
+    CurlHttpSession http{RunWhileBusy};
+    LinuxNetworkState network;
+    SodiumProtection protection{DefaultKeyFilePath()};
+    QtProxyDialog proxyDialog;
+};
 
-    // The screen lock is zelm's own, a process without a toolkit.
-    bool CreateSaverWindow() override {
-        LogLine("the screen saver runs as zelm /s");
-        return false;
-    }
-    void StartSaver() override {}
-    void StartSaverTimer() override {}
+// The modes of this program: the preview and the dialog. The player is made first and outlives
+// the preview, which draws with it.
+struct GuiModes {
+    std::optional<PlayerProcess> player;
 
-    bool CreatePreview(WindowHandle parent) override {
-        m_player.emplace();
-        if (!EnsureX11Application())
-            return false;
-        m_preview.emplace(*m_player, m_profile, m_random);
-        OnTerminationSignal([this] { m_preview->preview.OnClose(); });
-        return m_preview->preview.CreatePreview(parent);
+    ModeFactories Factories() {
+        return {ActiveX11Window,
+                // The screen lock is zelm's own, a process without a toolkit.
+                [] {
+                    LogLine("the screen saver runs as zelm /s");
+                    return std::unique_ptr<ISaverParts>();
+                },
+                [this] {
+                    player.emplace();
+                    if (!EnsureX11Application())
+                        return std::unique_ptr<IPreviewParts>();
+                    return std::unique_ptr<IPreviewParts>(std::make_unique<PreviewParts>(*player));
+                },
+                [] {
+                    if (!EnsureQtApplication()) {
+                        LogLine("no display to show the configuration dialog on");
+                        return std::unique_ptr<IDialogParts>();
+                    }
+                    return std::unique_ptr<IDialogParts>(std::make_unique<DialogParts>());
+                },
+                // A plain loop, not QApplication::exec(), which first connects to the
+                // session's message bus for assistive tools: the preview's window has nothing
+                // to read out. The application's exit ends this loop with its status.
+                [] {
+                    QEventLoop loop;
+                    return loop.exec();
+                }};
     }
-    void StartPreviewTimer() override {
-        if (m_preview)
-            m_preview->preview.StartTimer();
-    }
-
-    // Runs the event loop for the window that start-up set up; returns the exit code.
-    int Run(const StartupResult& started) {
-        if (m_modeUnavailable)
-            return 2;
-        const AfterStartup next = WhatFollows(started);
-        if (next.destroyPreview && m_preview)
-            m_preview->preview.DestroyWindow();
-        if (!next.runEventLoop)
-            return next.exitCode;
-        // A plain loop, not QApplication::exec(), which first connects to the session's
-        // message bus for assistive tools: the preview's window has nothing to read out. The
-        // application's exit ends this loop with its status.
-        QEventLoop loop;
-        return loop.exec();
-    }
-
-  private:
-    CProfile& m_profile;
-    IMessageBox& m_messages;
-    CLibraryRandom m_random;
-    std::optional<PlayerProcess> m_player;  // made before the mode, which uses it
-    std::optional<PreviewMode> m_preview;
-    bool m_modeUnavailable = false;
 };
 
 // Played into a screen-saver host's window: no guard (one process per monitor is the rule), no
@@ -201,7 +182,11 @@ int main(int argc, char** argv) {
     QtMessageBox messages;
     DlLibraryLoader libraries;
     TerminalPasswordChange passwordChange;
-    LinuxModes modes(profile, messages);
+    GuiModes gui;
+    CModes modes(profile, messages,
+                 {{build::kUpdateHost, build::kDownloadPage, build::kWebSite},
+                  {build::kDonationPage, build::kSupportMail}},
+                 gui.Factories());
 
     CZelmApp app({profile, instance, messages, libraries, passwordChange, modes});
     return modes.Run(app.InitInstance(args));

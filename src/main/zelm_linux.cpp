@@ -15,6 +15,7 @@
 #include "app/ZelmApp.h"
 #include "hosted/HostedSwitches.h"
 #include "main/BuildInfo.h"
+#include "modes/Modes.h"
 #include "platform/pam/PamService.h"
 #include "platform/player/RemoteMedia.h"
 #include "platform/posix/EventLoop.h"
@@ -29,7 +30,6 @@
 #include "platform/posix/Secrets.h"
 #include "platform/posix/TerminationSignals.h"
 #include "platform/x11/LockScreen.h"
-#include "saver/SaverWnd.h"
 #include "settings/Settings.h"
 
 namespace zelm {
@@ -45,72 +45,55 @@ struct LockPlayer {
         RemotePlayerSettings{HelperProgram("zelm-player", build::kHelperFolder)}, wait};
 };
 
-// The saver's window and its password prompt.
-struct LockMode {
-    LockMode(LockPlayer& player, CProfile& profile, IRandom& random)
+// The saver's window in the lock and its password prompt, on the player's event loop.
+struct LockParts : ISaverParts {
+    explicit LockParts(LockPlayer& player)
         : loop(player.loop),
           media(player.media),
           platform(loop),
           prompt(loop, {HelperProgram("zelm-prompt", build::kHelperFolder)}, PamServiceConfigured,
                  {[this](auto onKey) { platform.ForwardKeys(std::move(onKey)); },
-                  [this](unsigned long window) { platform.TakeIn(window); }}),
-          saver(platform, prompt, media, profile, random) {
-        media.OnFileEnded([this] { saver.OnFileEndNotice(); });
-    }
-    // The player goes before the window it draws into.
-    ~LockMode() { media.EndPlayer(); }
-    EventLoop& loop;
-    RemoteMediaService& media;
-    X11LockPlatform platform;
-    PromptProcess prompt;
-    CSaverWnd saver;
-};
-
-class LockModes : public IAppHost {
-  public:
-    explicit LockModes(CProfile& profile) : m_profile(profile) {}
-
-    // Only the saver runs here (see main).
-    WindowHandle GetForegroundWindow() override { return 0; }
-    void RunConfigDialog(WindowHandle) override {}
-    bool CreatePreview(WindowHandle) override { return false; }
-    void StartPreviewTimer() override {}
-
-    bool CreateSaverWindow() override {
-        m_lock.emplace(m_player, m_profile, m_random);
-        if (!m_lock->platform.Open()) {
+                  [this](unsigned long window) { platform.TakeIn(window); }}) {}
+    ISaverPlatform& Platform() override { return platform; }
+    IScreenSaverPassword& Password() override { return prompt; }
+    IMediaService& Media() override { return media; }
+    bool Connect(CSaverWnd& saver) override {
+        media.OnFileEnded([&saver] { saver.OnFileEndNotice(); });
+        if (!platform.Open()) {
             LogLine("no X display to show the screen saver on");
             return false;
         }
         // A session ending, or the program that started the saver, ends it without a password.
         const int signals = TerminationSignalFd();
-        m_lock->loop.Watch(signals, [this, signals] {
+        loop.Watch(signals, [&saver, signals] {
             DrainTerminationSignals(signals);
-            m_lock->saver.EndWithoutPassword();
+            saver.EndWithoutPassword();
         });
-        return m_lock->saver.CreateSaverWindow();
+        return true;
     }
-    void StartSaver() override { m_lock->saver.StartSaver(); }
-    void StartSaverTimer() override { m_lock->saver.StartTimer(); }
-
-    // Runs the event loop for the saver that start-up set up; returns the exit code.
-    int Run(const StartupResult& started) {
-        const AfterStartup next = WhatFollows(started);
-        if (!next.runEventLoop || !m_lock)
-            return next.exitCode;
-        // A saver that ended while start-up still ran (a signal during the first file's load)
-        // has nothing left to run.
-        if (m_lock->platform.Closed())
-            return m_lock->platform.ExitCode();
-        return m_lock->loop.Run();
+    // The player goes before the window it draws into.
+    void Disconnect() override { media.EndPlayer(); }
+    // A saver that ended while start-up still ran (a signal during the first file's load) has
+    // nothing left to run.
+    std::optional<int> EndedDuringStartup() override {
+        if (platform.Closed())
+            return platform.ExitCode();
+        return std::nullopt;
     }
-
-  private:
-    CProfile& m_profile;
-    CLibraryRandom m_random;
-    LockPlayer m_player;  // made first: see LockPlayer
-    std::optional<LockMode> m_lock;
+    EventLoop& loop;
+    RemoteMediaService& media;
+    X11LockPlatform platform;
+    PromptProcess prompt;
 };
+
+// Only the saver runs here (see main).
+ModeFactories LockFactories(LockPlayer& player) {
+    return {{},
+            [&player] { return std::make_unique<LockParts>(player); },
+            {},
+            {},
+            [&player] { return player.loop.Run(); }};
+}
 
 // Start-up's message boxes, in a process without windows of its own: the line goes to stderr
 // and the answer is the cautious one.
@@ -191,10 +174,11 @@ int main(int argc, char** argv) {
     KeepOutOfCoreDumps();
     RegFileStore store(DefaultSettingsFilePath());
     CProfile profile(store, kAppName);
-    LockModes modes(profile);      // starts the player
+    LockPlayer player;             // first: see LockPlayer
     std::setlocale(LC_CTYPE, "");  // the text keys type, in the user's encoding
-    LinuxInstancePlatform instance;
     LogMessageBox messages;
+    CModes modes(profile, messages, {}, LockFactories(player));
+    LinuxInstancePlatform instance;
     DlLibraryLoader libraries;
     TerminalPasswordChange passwordChange;
     CZelmApp app({profile, instance, messages, libraries, passwordChange, modes});

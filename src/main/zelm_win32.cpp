@@ -1,5 +1,6 @@
 // Zelm.scr on Windows: the one place where the Win32 services are made and handed in. The
 // system starts it with a screen-saver command line; start-up picks the mode.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "app/ZelmApp.h"
 #include "main/BuildInfo.h"
+#include "modes/Modes.h"
 #include "platform/win32/DirectShowMedia.h"
 #include "platform/win32/DpapiProtection.h"
 #include "platform/win32/MediaFoundationMedia.h"
@@ -19,10 +21,7 @@
 #include "platform/win32/Win32Shell.h"
 #include "platform/win32/WinInetHttp.h"
 #include "player/FallbackMedia.h"
-#include "saver/PreviewWnd.h"
-#include "saver/SaverWnd.h"
 #include "settings/Settings.h"
-#include "update/DialogUpdateCheck.h"
 
 #include "platform/win32/Win32Api.h"
 
@@ -37,93 +36,70 @@ struct MediaEngines {
     FallbackMediaService media{directShow, mediaFoundation};
 };
 
-struct SaverMode {
-    SaverMode(CProfile& profile, IRandom& random)
-        : saver(platform, password, engines.media, profile, random) {}
+// The saver's window, "PASSWORD.CPL" and the media engines.
+struct Win32SaverParts : ISaverParts {
+    ISaverPlatform& Platform() override { return platform; }
+    IScreenSaverPassword& Password() override { return password; }
+    IMediaService& Media() override { return engines.media; }
+    bool Connect(CSaverWnd&) override { return true; }
+    void Disconnect() override {}
+    std::optional<int> EndedDuringStartup() override { return std::nullopt; }
     Win32SaverPlatform platform;
     PasswordCpl password;
     MediaEngines engines;
-    CSaverWnd saver;
 };
 
-struct PreviewMode {
-    PreviewMode(CProfile& profile, IRandom& random)
-        : preview(platform, engines.media, profile, random) {}
+struct Win32PreviewParts : IPreviewParts {
+    IPreviewPlatform& Platform() override { return platform; }
+    IMediaService& Media() override { return engines.media; }
+    void Connect(CPreviewWnd&) override {}
+    void Disconnect() override {}
     Win32PreviewPlatform platform;
     MediaEngines engines;
-    CPreviewWnd preview;
 };
 
-class Win32Modes : public IAppHost {
-  public:
-    Win32Modes(CProfile& profile, IMessageBox& messages)
-        : m_profile(profile), m_messages(messages) {}
-
-    WindowHandle GetForegroundWindow() override {
-        return static_cast<WindowHandle>(reinterpret_cast<std::intptr_t>(::GetForegroundWindow()));
+// The dialog on the common controls, with the shell, WinINet and DPAPI; the version is the
+// module's own version resource.
+struct Win32DialogParts : IDialogParts {
+    IShell& Shell() override { return shell; }
+    ILinkPlatform& LinkPlatform() override { return linkPlatform; }
+    IHttpSession& Http() override { return http; }
+    INetworkState& Network() override { return network; }
+    IDataProtection& Protection() override { return protection; }
+    IProxyDialog& ProxyDialog() override { return proxyDialog; }
+    std::string OwnVersion() override { return ModuleVersion(); }
+    void RunView(const ConfigDialogServices& services, WindowHandle owner) override {
+        RunWin32ConfigDialog(services, owner);
     }
-
-    void RunConfigDialog(WindowHandle owner) override {
-        Win32Shell shell;
-        Win32LinkPlatform linkPlatform;
-        // The update check and its proxy credentials, for as long as the dialog is open. The
-        // version is the module's own version resource.
-        const UpdateAddresses addresses = UpdateAddressesFor(
-            m_profile, {build::kUpdateHost, build::kDownloadPage, build::kWebSite});
-        const std::string ownVersion = ModuleVersion();
-        WinInetHttpSession http;
-        Win32NetworkState network;
-        DpapiProtection protection;
-        Win32ProxyDialog proxyDialog;
-        CDialogUpdateCheck update({http, network, m_messages, shell, protection, proxyDialog},
-                                  m_profile.Store(), addresses, ownVersion);
-        RunWin32ConfigDialog(
-            {m_profile, m_messages, shell, linkPlatform,
-             ConfigAddresses{build::kDonationPage, build::kSupportMail}, addresses.downloadPage,
-             ownVersion, [&] { update.OnCheckForUpdate(); }},
-            owner);
-    }
-
-    bool CreateSaverWindow() override {
-        m_saver.emplace(m_profile, m_random);
-        return m_saver->saver.CreateSaverWindow();
-    }
-    void StartSaver() override { m_saver->saver.StartSaver(); }
-    void StartSaverTimer() override { m_saver->saver.StartTimer(); }
-
-    bool CreatePreview(WindowHandle parent) override {
-        m_preview.emplace(m_profile, m_random);
-        return m_preview->preview.CreatePreview(parent);
-    }
-    void StartPreviewTimer() override {
-        if (m_preview)
-            m_preview->preview.StartTimer();
-    }
-
-    // The event loop for the window start-up set up, with the system-command filter.
-    int Run(const StartupResult& started) {
-        const AfterStartup next = WhatFollows(started);
-        if (next.destroyPreview && m_preview)
-            m_preview->preview.DestroyWindow();  // ends the process with 0
-        if (!next.runEventLoop)
-            return next.exitCode;
-        MSG message;
-        while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-            if (FilterSystemCommand(message.message, static_cast<std::uintptr_t>(message.wParam)))
-                continue;
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        return static_cast<int>(message.wParam);
-    }
-
-  private:
-    CProfile& m_profile;
-    IMessageBox& m_messages;
-    CLibraryRandom m_random;
-    std::optional<SaverMode> m_saver;
-    std::optional<PreviewMode> m_preview;
+    Win32Shell shell;
+    Win32LinkPlatform linkPlatform;
+    WinInetHttpSession http;
+    Win32NetworkState network;
+    DpapiProtection protection;
+    Win32ProxyDialog proxyDialog;
 };
+
+// The message loop, with the system-command filter.
+int RunMessageLoop() {
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (FilterSystemCommand(message.message, static_cast<std::uintptr_t>(message.wParam)))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+ModeFactories Win32Factories() {
+    return {[] {
+                return static_cast<WindowHandle>(
+                    reinterpret_cast<std::intptr_t>(::GetForegroundWindow()));
+            },
+            [] { return std::make_unique<Win32SaverParts>(); },
+            [] { return std::make_unique<Win32PreviewParts>(); },
+            [] { return std::make_unique<Win32DialogParts>(); }, RunMessageLoop};
+}
 
 }  // namespace
 }  // namespace zelm
@@ -138,7 +114,10 @@ int main(int argc, char** argv) {
     Win32MessageBox messages;
     Win32LibraryLoader libraries;
     MprPasswordChange passwordChange;
-    Win32Modes modes(profile, messages);
+    CModes modes(profile, messages,
+                 {{build::kUpdateHost, build::kDownloadPage, build::kWebSite},
+                  {build::kDonationPage, build::kSupportMail}},
+                 Win32Factories());
 
     CZelmApp app({profile, instance, messages, libraries, passwordChange, modes});
     return modes.Run(app.InitInstance(args));

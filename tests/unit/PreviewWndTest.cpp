@@ -4,37 +4,14 @@
 
 #include "FakePlayback.h"
 #include "FakeRegistryStore.h"
+#include "FakeWindows.h"
 #include "settings/Settings.h"
 
 namespace zelm {
 namespace {
 
 using test::CallLog;
-
-class FakePreviewPlatform : public IPreviewPlatform {
-  public:
-    explicit FakePreviewPlatform(CallLog& log) : m_log(log) {}
-    bool GetClientRect(WindowHandle parent, Rect& rect) override {
-        if (parent != 4242)
-            return false;
-        rect = {0, 0, 152, 112};
-        return true;
-    }
-    bool CreateChildWindow(WindowHandle parent, const Rect& r, CPreviewWnd&) override {
-        m_log.push_back("CreateChildWindow " + std::to_string(parent) + " " +
-                        std::to_string(r.right) + "x" + std::to_string(r.bottom));
-        return parent == 4242;
-    }
-    WindowHandle Handle() override { return 9; }
-    void SetTimer(int ms) override { m_log.push_back("SetTimer " + std::to_string(ms)); }
-    void KillTimer() override { m_log.push_back("KillTimer"); }
-    void DestroyWindow() override { m_log.push_back("DestroyWindow"); }
-    void ExitProcess(int code) override { m_log.push_back("ExitProcess " + std::to_string(code)); }
-    void PostQuitMessage(int code) override { m_log.push_back("Quit " + std::to_string(code)); }
-
-  private:
-    CallLog& m_log;
-};
+using test::FakePreviewPlatform;
 
 class Preview : public ::testing::Test {
   protected:
