@@ -303,7 +303,7 @@ TEST_F(SettingsFile, UnwritableFolderFailsWritesSilentlyAndReadsStayTrue) {
                   ok = ok && profile.GetProfileInt(kConfigSection, "Volume", 5000) == 100;
                   ok = ok && !profile.WriteProfileString(kConfigSection, "FileName0", "/x.mp4");
                   ok = ok && profile.GetProfileString(kConfigSection, "FileName0", "") == "";
-                  ok = ok && RepairVolume(profile, PlayerDefaults::kVolume) == 100;
+                  ok = ok && RepairVolume(profile, Reader::kPlayer) == 100;
                   _exit(ok ? 0 : 1);
               }));
 
@@ -313,8 +313,8 @@ TEST_F(SettingsFile, UnwritableFolderFailsWritesSilentlyAndReadsStayTrue) {
                   CProfile profile(store, kAppName);
                   profile.SetRegistryKey(kRegistryCompany);
                   bool ok = !profile.WriteProfileInt(kConfigSection, "Volume", 7001);
-                  ok = ok &&
-                       RepairVolume(profile, PlayerDefaults::kVolume) == PlayerDefaults::kVolume;
+                  ok = ok && RepairVolume(profile, Reader::kPlayer) ==
+                                 ConfigEntry(Setting::kVolume).player.number;
                   _exit(ok ? 0 : 1);
               }));
 }
