@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Media.h"
+#include "SettingsFile.h"
 
 namespace zelm::bench {
 
@@ -109,20 +110,7 @@ BenchWorld::~BenchWorld() {
 
 void BenchWorld::WriteSettings(const std::vector<std::string>& files,
                                const std::map<std::string, int>& dwords) {
-    std::ostringstream text;
-    text << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n";
-    for (std::size_t i = 0; i < files.size(); ++i)
-        text << "\"FileName" << i << "\"=\"" << files[i] << "\"\n";
-    text << "\"FileName" << files.size() << "\"=\"\"\n";
-    auto dword = [&](const std::string& name, unsigned value) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "%08x", value);
-        text << "\"" << name << "\"=dword:" << hex << "\n";
-    };
-    dword("NumFiles", static_cast<unsigned>(files.size()));
-    for (const auto& [name, value] : dwords)
-        dword(name, static_cast<unsigned>(value));
-    test::WriteFile(SettingsPath(), text.str());
+    test::WriteSettingsFile(SettingsPath(), {files, {dwords.begin(), dwords.end()}});
 }
 
 Seen BenchWorld::Centre() {

@@ -32,7 +32,7 @@ void SaveList(CProfile& profile, int entries, bool batch) {
             kConfigSection, FileNameKey(i),
             "/home/someone/Videos/holiday/clip number " + std::to_string(i) + ".mp4");
     }
-    profile.WriteProfileInt(kConfigSection, value::kNumFiles, entries);
+    profile.WriteProfileInt(kConfigSection, NameOf(Setting::kNumFiles), entries);
     if (batch)
         profile.Store().EndBatch();
 }
@@ -74,7 +74,7 @@ int main() {
     auto start = Clock::now();
     long sink = 0;
     for (int i = 0; i < kReads; ++i)
-        sink += ReadConfigInt(profile, value::kVolume, 5000);
+        sink += ReadConfigInt(profile, {Setting::kVolume, Reader::kPlayer});
     const double warmRead = MicrosSince(start) / kReads;
 
     constexpr int kColdReads = 200;
@@ -83,14 +83,14 @@ int main() {
         RegFileStore fresh(path);  // a new process's first read parses the whole file
         CProfile p(fresh, kAppName);
         p.SetRegistryKey(kRegistryCompany);
-        sink += ReadConfigInt(p, value::kVolume, 5000);
+        sink += ReadConfigInt(p, {Setting::kVolume, Reader::kPlayer});
     }
     const double coldRead = MicrosSince(start) / kColdReads;
 
     constexpr int kWrites = 200;
     start = Clock::now();
     for (int i = 0; i < kWrites; ++i)
-        profile.WriteProfileInt(kConfigSection, value::kVolume, i);
+        profile.WriteProfileInt(kConfigSection, NameOf(Setting::kVolume), i);
     const double write = MicrosSince(start) / kWrites;
 
     start = Clock::now();

@@ -60,7 +60,7 @@ StartupResult CZelmApp::RunFullScreen() {
 }
 
 StartupResult CZelmApp::RunPreview(WindowHandle parent) {
-    if (GetProfileString(kConfigSection, FileNameKey(0), "").empty())
+    if (ReadListEntry(m_profile, 0, Reader::kPreview).empty())
         return {};
     IAppHost& host = m_services.host;
     const bool created = host.CreatePreview(parent);

@@ -75,20 +75,20 @@ void CConfigDlg::OnSave() {
         }
         const int count = static_cast<int>(items.size());
         m_profile.WriteProfileString(kConfigSection, FileNameKey(count), "");
-        m_profile.WriteProfileInt(kConfigSection, value::kNumFiles, count);
+        m_profile.WriteProfileInt(kConfigSection, NameOf(Setting::kNumFiles), count);
         m_bListChanged = false;
     }
     if (m_bOptionsChanged) {
         const std::pair<const char*, int> options[] = {
-            {value::kVolume, m_view.SliderPosition()},
-            {value::kMultiMonitors, m_bSpanMonitors},
-            {value::kRandom, m_bRandom},
-            {value::kMute, m_bMute},
-            {value::kPasswordDelay, m_nPasswordDelay},
-            {value::kMouseSensitivity, m_nMouseSensitivity},
-            {value::kVideoSize, m_nVideoSize},
-            {value::kVideoSizeNum, m_nVideoSizeNum},
-            {value::kMaintainAspect, m_bMaintainAspect},
+            {NameOf(Setting::kVolume), m_view.SliderPosition()},
+            {NameOf(Setting::kMultiMonitors), m_bSpanMonitors},
+            {NameOf(Setting::kRandom), m_bRandom},
+            {NameOf(Setting::kMute), m_bMute},
+            {NameOf(Setting::kPasswordDelay), m_nPasswordDelay},
+            {NameOf(Setting::kMouseSensitivity), m_nMouseSensitivity},
+            {NameOf(Setting::kVideoSize), m_nVideoSize},
+            {NameOf(Setting::kVideoSizeNum), m_nVideoSizeNum},
+            {NameOf(Setting::kMaintainAspect), m_bMaintainAspect},
         };
         for (const auto& [name, v] : options)
             m_profile.WriteProfileInt(kConfigSection, name, v);
@@ -172,7 +172,7 @@ void CConfigDlg::MarkListChanged(bool enableSave) {
 
 void CConfigDlg::FillFileList() {
     for (int i = 0; i < kMaxListEntries; ++i) {
-        const std::string path = m_profile.GetProfileString(kConfigSection, FileNameKey(i), "");
+        const std::string path = ReadListEntry(m_profile, i, Reader::kDialog);
         if (path.empty())
             break;
         m_view.ListInsert(-1, path);
@@ -181,12 +181,12 @@ void CConfigDlg::FillFileList() {
 }
 
 void CConfigDlg::OnAdd() {
-    const std::string initial = m_profile.GetProfileString(kConfigSection, value::kLastDirectory,
-                                                           DialogDefaults::kLastDirectory);
+    const std::string initial =
+        ReadConfigString(m_profile, {Setting::kLastDirectory, Reader::kDialog});
     const std::optional<ChosenFiles> chosen = m_chooser.Choose(initial);
     if (!chosen || chosen->paths.empty())
         return;
-    m_profile.WriteProfileString(kConfigSection, value::kLastDirectory, chosen->folder);
+    m_profile.WriteProfileString(kConfigSection, NameOf(Setting::kLastDirectory), chosen->folder);
     AddSelectedFiles(chosen->paths);
     MarkListChanged(true);
 }
@@ -314,11 +314,9 @@ void CConfigDlg::OnInitDialog(const std::string& ownVersion) {
     m_view.SetSpinRange(kCtlMouseSensitivitySpin, kMouseSensitivityMin, kMouseSensitivityMax);
     FillFileList();
     // The controls bound what they show to their ranges; the pending values stay as stored.
-    m_nPasswordDelay =
-        ReadConfigInt(m_profile, value::kPasswordDelay, DialogDefaults::kPasswordDelay);
+    m_nPasswordDelay = ReadConfigInt(m_profile, {Setting::kPasswordDelay, Reader::kDialog});
     m_view.SetSpinPosition(kCtlPasswordDelaySpin, m_nPasswordDelay);
-    m_nMouseSensitivity =
-        ReadConfigInt(m_profile, value::kMouseSensitivity, DialogDefaults::kMouseSensitivity);
+    m_nMouseSensitivity = ReadConfigInt(m_profile, {Setting::kMouseSensitivity, Reader::kDialog});
     m_view.SetSpinPosition(kCtlMouseSensitivitySpin, m_nMouseSensitivity);
     m_view.UpdateData(true);
 
@@ -327,10 +325,9 @@ void CConfigDlg::OnInitDialog(const std::string& ownVersion) {
     if (monitors >= 2)
         m_view.EnableControl(kCtlSpanMonitors, true);
 
-    m_nVideoSize = ReadConfigInt(m_profile, value::kVideoSize, DialogDefaults::kVideoSize);
-    m_nVideoSizeNum = ReadConfigInt(m_profile, value::kVideoSizeNum, DialogDefaults::kVideoSizeNum);
-    m_bMaintainAspect =
-        ReadConfigInt(m_profile, value::kMaintainAspect, DialogDefaults::kMaintainAspect);
+    m_nVideoSize = ReadConfigInt(m_profile, {Setting::kVideoSize, Reader::kDialog});
+    m_nVideoSizeNum = ReadConfigInt(m_profile, {Setting::kVideoSizeNum, Reader::kDialog});
+    m_bMaintainAspect = ReadConfigInt(m_profile, {Setting::kMaintainAspect, Reader::kDialog});
     const int width = m_view.ScreenWidth();
     const int height = m_view.ScreenHeight();
     for (const auto& option : SizeOptions()) {
@@ -343,14 +340,13 @@ void CConfigDlg::OnInitDialog(const std::string& ownVersion) {
     }
     m_view.UpdateData(false);
 
-    const int volume = RepairVolume(m_profile, DialogDefaults::kVolume);
-    m_view.SetSliderRange(0, kMaxVolume);
+    const int volume = RepairVolume(m_profile, Reader::kDialog);
+    m_view.SetSliderRange(0, ConfigEntry(Setting::kVolume).repair.high);
     m_view.SetSliderPosition(volume);
 
-    m_bSpanMonitors =
-        ReadConfigInt(m_profile, value::kMultiMonitors, DialogDefaults::kMultiMonitors);
-    m_bRandom = ReadConfigInt(m_profile, value::kRandom, DialogDefaults::kRandom);
-    m_bMute = ReadConfigInt(m_profile, value::kMute, DialogDefaults::kMute);
+    m_bSpanMonitors = ReadConfigInt(m_profile, {Setting::kMultiMonitors, Reader::kDialog});
+    m_bRandom = ReadConfigInt(m_profile, {Setting::kRandom, Reader::kDialog});
+    m_bMute = ReadConfigInt(m_profile, {Setting::kMute, Reader::kDialog});
     m_strVersion = ownVersion;
     m_view.UpdateData(false);
 }

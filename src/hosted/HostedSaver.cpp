@@ -22,8 +22,8 @@ bool CHostedSaver::Start(WindowHandle host) {
     // One host window per monitor: with "MMonitors" off only the primary one plays, and only
     // the primary one is heard in any case.
     const bool primary = m_platform.OnPrimaryMonitor();
-    const bool allMonitors = ReadConfigInt(m_services.profile, value::kMultiMonitors,
-                                           PlayerDefaults::kMultiMonitors) != 0;
+    const bool allMonitors =
+        ReadConfigInt(m_services.profile, {Setting::kMultiMonitors, Reader::kPlayer}) != 0;
     if (!primary && !allMonitors)
         return true;
     StartSaver();

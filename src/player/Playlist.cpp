@@ -24,7 +24,7 @@ namespace {
 std::string ReadEntry(const CProfile& profile, int index) {
     if (index < 0 || index >= kMaxListEntries)
         return {};
-    return profile.GetProfileString(kConfigSection, FileNameKey(index), "");
+    return ReadListEntry(profile, index, Reader::kPlayer);
 }
 
 int UsableCount(int numFiles) {

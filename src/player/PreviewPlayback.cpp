@@ -10,9 +10,8 @@ void CPreviewPlayback::StartPreviewFile(const Rect& rect) {
         return;
     m_services.random.SeedWithTime();
     LoadVolume();
-    m_bRandom = ReadConfigInt(m_services.profile, value::kRandom, PlayerDefaults::kRandom);
-    const int numFiles =
-        ReadConfigInt(m_services.profile, value::kNumFilesPreview, PlayerDefaults::kNumFiles);
+    m_bRandom = ReadConfigInt(m_services.profile, {Setting::kRandom, Reader::kPreview});
+    const int numFiles = ReadConfigInt(m_services.profile, {Setting::kNumFiles, Reader::kPreview});
     const std::string path =
         ChoosePreviewEntry(m_services.profile, m_services.random, numFiles, m_bRandom);
     // A platform may handle events while the file loads, this preview's ticks among them:
@@ -54,7 +53,7 @@ void CPreviewPlayback::OnTimer(int id) {
         if (!m_bPlaying || !FileHasEnded())
             return;
         const int numFiles =
-            ReadConfigInt(m_services.profile, value::kNumFilesPreview, PlayerDefaults::kNumFiles);
+            ReadConfigInt(m_services.profile, {Setting::kNumFiles, Reader::kPreview});
         if (numFiles <= 1) {
             m_pMediaPosition->put_CurrentPosition(0.0);
             return;

@@ -10,11 +10,10 @@ void CSaverPlayback::StartSaver() {
     CProfile& profile = m_services.profile;
     InitMotion();
 
-    m_nNumFiles = ReadConfigInt(profile, value::kNumFiles, PlayerDefaults::kNumFiles);
-    m_bRandom = ReadConfigInt(profile, value::kRandom, PlayerDefaults::kRandom);
-    m_bMaintainAspect =
-        ReadConfigInt(profile, value::kMaintainAspect, PlayerDefaults::kMaintainAspect) == 1;
-    m_nVideoSize = ReadConfigInt(profile, value::kVideoSize, PlayerDefaults::kVideoSize);
+    m_nNumFiles = ReadConfigInt(profile, {Setting::kNumFiles, Reader::kPlayer});
+    m_bRandom = ReadConfigInt(profile, {Setting::kRandom, Reader::kPlayer});
+    m_bMaintainAspect = ReadConfigInt(profile, {Setting::kMaintainAspect, Reader::kPlayer}) == 1;
+    m_nVideoSize = ReadConfigInt(profile, {Setting::kVideoSize, Reader::kPlayer});
     m_bPingPong = m_nVideoSize == 2;
     LoadVolume();
 

@@ -27,8 +27,8 @@ void CSharedFunctions::ReleaseGraph() {
 }
 
 void CSharedFunctions::LoadVolume() {
-    m_lVolume = -RepairVolume(m_services.profile, PlayerDefaults::kVolume);
-    if (ReadConfigInt(m_services.profile, value::kMute, PlayerDefaults::kMute) != 0) {
+    m_lVolume = -RepairVolume(m_services.profile, Reader::kPlayer);
+    if (ReadConfigInt(m_services.profile, {Setting::kMute, Reader::kPlayer}) != 0) {
         m_lVolume = kSilentVolume;
     }
 }

@@ -37,9 +37,9 @@ void CSaverWnd::StartSaver() {
     SetScreenSaverRunning(true);
     m_ptSavedCursor = m_platform.GetCursorPos();
     m_nPasswordDelay =
-        ReadConfigInt(m_services.profile, value::kPasswordDelay, PlayerDefaults::kPasswordDelay);
-    m_nMouseSensitivity = ReadConfigInt(m_services.profile, value::kMouseSensitivity,
-                                        PlayerDefaults::kMouseSensitivity);
+        ReadConfigInt(m_services.profile, {Setting::kPasswordDelay, Reader::kPlayer});
+    m_nMouseSensitivity =
+        ReadConfigInt(m_services.profile, {Setting::kMouseSensitivity, Reader::kPlayer});
     Watched([this] { CSaverPlayback::StartSaver(); });
 }
 
@@ -62,7 +62,7 @@ void CSaverWnd::OnCreate() {
     m_rcDesktop = m_platform.DesktopClipBox();
     m_nDesktopWidth = m_rcDesktop.right - m_rcDesktop.left;
     m_nDesktopHeight = m_rcDesktop.bottom - m_rcDesktop.top;
-    if (ReadConfigInt(m_services.profile, value::kMultiMonitors, PlayerDefaults::kMultiMonitors)) {
+    if (ReadConfigInt(m_services.profile, {Setting::kMultiMonitors, Reader::kPlayer})) {
         m_nAreaLeft = m_rcDesktop.left;
         m_nAreaTop = m_rcDesktop.top;
         m_nAreaWidth = m_nDesktopWidth;

@@ -3,7 +3,7 @@
 namespace zelm {
 
 std::string FileNameKey(int index) {
-    return "FileName" + std::to_string(index);
+    return NameOf(Setting::kFileName) + std::to_string(index);
 }
 
 int ReadConfigInt(const CProfile& profile, const char* name, int readerDefault) {
@@ -11,11 +11,25 @@ int ReadConfigInt(const CProfile& profile, const char* name, int readerDefault) 
         profile.GetProfileInt(kConfigSection, name, static_cast<std::uint32_t>(readerDefault)));
 }
 
-int RepairVolume(CProfile& profile, int readerDefault) {
-    int volume = ReadConfigInt(profile, value::kVolume, readerDefault);
-    if (volume < 0 || volume > kMaxVolume) {
-        volume = kRepairedVolume;
-        profile.WriteProfileInt(kConfigSection, value::kVolume, volume);
+int ReadConfigInt(const CProfile& profile, IntRead read) {
+    return ReadConfigInt(profile, read.name, read.fallback);
+}
+
+std::string ReadConfigString(const CProfile& profile, TextRead read) {
+    return profile.GetProfileString(kConfigSection, read.name, read.fallback);
+}
+
+std::string ReadListEntry(const CProfile& profile, int index, Reader reader) {
+    return profile.GetProfileString(kConfigSection, FileNameKey(index),
+                                    ConfigEntry(Setting::kFileName).Default(reader).text);
+}
+
+int RepairVolume(CProfile& profile, Reader reader) {
+    const ConfigValue& entry = ConfigEntry(Setting::kVolume);
+    int volume = ReadConfigInt(profile, entry.NameFor(reader), entry.Default(reader).number);
+    if (volume < entry.repair.low || volume > entry.repair.high) {
+        volume = entry.repair.replacement;
+        profile.WriteProfileInt(kConfigSection, entry.name, volume);
     }
     return volume;
 }
@@ -23,8 +37,8 @@ int RepairVolume(CProfile& profile, int readerDefault) {
 void RecordMonitors(CProfile& profile, int monitorCount) {
     RegistryBatch batch(profile.Store());
     if (monitorCount < 2)
-        profile.WriteProfileInt(kConfigSection, value::kMultiMonitors, 0);
-    profile.WriteProfileInt(kConfigSection, value::kNumMonitors, monitorCount);
+        profile.WriteProfileInt(kConfigSection, NameOf(Setting::kMultiMonitors), 0);
+    profile.WriteProfileInt(kConfigSection, NameOf(Setting::kNumMonitors), monitorCount);
 }
 
 }  // namespace zelm

@@ -19,6 +19,7 @@
 
 #include "Media.h"
 #include "Screen.h"
+#include "SettingsFile.h"
 #include "TestSupport.h"
 
 namespace zelm {
@@ -34,23 +35,10 @@ class SaverE2E : public ::testing::Test {
         screen = std::make_unique<test::TestScreen>();
         ASSERT_TRUE(screen->Ok());
     }
-    // Writes the settings file: the list, then any other values as name=dword.
+    // Writes the settings file: the list, "NumFiles", then the other values as dwords.
     void Settings(const std::vector<std::string>& files, const std::map<std::string, int>& values) {
-        mkdir((home / "config").c_str(), 0700);
-        mkdir((home / "config/RQZ").c_str(), 0700);
-        std::ostringstream text;
-        text << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n";
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            text << "\"FileName" << i << "\"=\"" << files[i] << "\"\n";
-        }
-        text << "\"FileName" << files.size() << "\"=\"\"\n";
-        text << "\"NumFiles\"=dword:" << std::hex << files.size() << "\n";
-        for (const auto& [name, v] : values) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(v));
-            text << "\"" << name << "\"=dword:" << buf << "\n";
-        }
-        test::WriteFile(home / "config/RQZ/user.reg", text.str());
+        test::WriteSettingsFile(home / "config/RQZ/user.reg",
+                                {files, {values.begin(), values.end()}});
     }
     std::map<std::string, std::string> Env() {
         mkdir((home / "run").c_str(), 0700);

@@ -48,7 +48,8 @@ class PlaybackEngine : public ::testing::Test {
             profile.WriteProfileString(kConfigSection, FileNameKey(static_cast<int>(i)), paths[i]);
         }
         profile.WriteProfileString(kConfigSection, FileNameKey(static_cast<int>(paths.size())), "");
-        profile.WriteProfileInt(kConfigSection, value::kNumFiles, static_cast<int>(paths.size()));
+        profile.WriteProfileInt(kConfigSection, NameOf(Setting::kNumFiles),
+                                static_cast<int>(paths.size()));
     }
     // A saver over a 640 x 480 window of its own, started as start-up starts it.
     std::unique_ptr<CSaverPlayback> StartSaver(WindowHost& host) {

@@ -14,10 +14,12 @@
 #include <random>
 #include <thread>
 
+#include "SettingsFile.h"
 #include "TestSupport.h"
 #include "platform/posix/Folders.h"
 #include "platform/posix/RegFileStore.h"
 #include "settings/Profile.h"
+#include "settings/RegText.h"
 #include "settings/Settings.h"
 
 namespace zelm {
@@ -84,6 +86,33 @@ TEST_F(SettingsFile, TypesCaseAndEmptyValuesSurviveANewProcess) {
     EXPECT_NE(text.find("\"NumFiles\"=dword:00000002"), std::string::npos) << text;
     EXPECT_NE(text.find("\"Volume\"=dword:ffffffff"), std::string::npos) << text;
     EXPECT_NE(text.find("\"ProxyPassword\"=hex:00,01,ff"), std::string::npos) << text;
+}
+
+// The settings file the tests and benches write is the one the program reads, whatever the
+// paths hold: backslashes and quotes are escaped, not cut or taken for the end of the text.
+TEST_F(SettingsFile, TheTestsWriterKeepsPathsWithBackslashesAndQuotes) {
+    const std::vector<std::string> files = {"/media/a\\b \"c\".mp4", "Z:\\clips\\\"q\"\\",
+                                            "/plain.mp4"};
+    const test::ConfigSettings settings{files, {{"Volume", 7000}, {"PasswordDelay", 0}}};
+    test::WriteSettingsFile(Path(), settings);
+    RegFileStore store(Path());
+    CProfile profile(store, kAppName);
+    profile.SetRegistryKey(kRegistryCompany);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ReadListEntry(profile, i, Reader::kPlayer), files[i]);
+    EXPECT_EQ(profile.GetProfileString(kConfigSection, "FileName3", "missing"), "");
+    EXPECT_EQ(ReadConfigInt(profile, {Setting::kNumFiles, Reader::kPlayer}), 3);
+    EXPECT_EQ(ReadConfigInt(profile, {Setting::kVolume, Reader::kPlayer}), 7000);
+    EXPECT_EQ(ReadConfigInt(profile, {Setting::kPasswordDelay, Reader::kPlayer}), 0);
+
+    // The registry editor's form carries the same values.
+    const RegDocument imported =
+        RegDocument::Parse("REGEDIT4\n\n" + test::SettingsImportText(settings)).document;
+    for (int i = 0; i < 3; ++i) {
+        const RegValue* entry = imported.Find(kKey, FileNameKey(i));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(*entry, RegValue::String(files[i]));
+    }
 }
 
 TEST_F(SettingsFile, AWriteInOneProcessIsTheNextReadInAnother) {
@@ -303,7 +332,7 @@ TEST_F(SettingsFile, UnwritableFolderFailsWritesSilentlyAndReadsStayTrue) {
                   ok = ok && profile.GetProfileInt(kConfigSection, "Volume", 5000) == 100;
                   ok = ok && !profile.WriteProfileString(kConfigSection, "FileName0", "/x.mp4");
                   ok = ok && profile.GetProfileString(kConfigSection, "FileName0", "") == "";
-                  ok = ok && RepairVolume(profile, PlayerDefaults::kVolume) == 100;
+                  ok = ok && RepairVolume(profile, Reader::kPlayer) == 100;
                   _exit(ok ? 0 : 1);
               }));
 
@@ -313,8 +342,8 @@ TEST_F(SettingsFile, UnwritableFolderFailsWritesSilentlyAndReadsStayTrue) {
                   CProfile profile(store, kAppName);
                   profile.SetRegistryKey(kRegistryCompany);
                   bool ok = !profile.WriteProfileInt(kConfigSection, "Volume", 7001);
-                  ok = ok &&
-                       RepairVolume(profile, PlayerDefaults::kVolume) == PlayerDefaults::kVolume;
+                  ok = ok && RepairVolume(profile, Reader::kPlayer) ==
+                                 ConfigEntry(Setting::kVolume).player.number;
                   _exit(ok ? 0 : 1);
               }));
 }

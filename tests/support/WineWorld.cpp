@@ -1,8 +1,9 @@
 #include "WineWorld.h"
 
-#include <cstdio>
 #include <memory>
 #include <sstream>
+
+#include "SettingsFile.h"
 
 namespace zelm::test {
 
@@ -78,21 +79,12 @@ std::string WineWorld::WindowsPath(const std::string& unixPath) {
 
 std::string ConfigText(const std::vector<std::string>& files,
                        const std::vector<std::pair<std::string, unsigned>>& values) {
-    std::ostringstream text;
-    text << "[-" << kConfigKey << "]\n\n[" << kConfigKey << "]\n";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        std::string escaped;
-        for (char c : WineWorld::WindowsPath(files[i]))
-            escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-        text << "\"FileName" << i << "\"=\"" << escaped << "\"\n";
-    }
-    text << "\"FileName" << files.size() << "\"=\"\"\n";
-    for (const auto& [name, v] : values) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%08x", v);
-        text << "\"" << name << "\"=dword:" << buf << "\n";
-    }
-    return text.str();
+    ConfigSettings settings{{}, {}, false};
+    for (const std::string& file : files)
+        settings.files.push_back(WineWorld::WindowsPath(file));
+    for (const auto& [name, v] : values)
+        settings.dwords.emplace_back(name, static_cast<std::int32_t>(v));
+    return SettingsImportText(settings);
 }
 
 WineWorld& World() {

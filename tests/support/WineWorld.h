@@ -35,8 +35,9 @@ WineWorld& World();
 
 inline constexpr char kConfigKey[] = "HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config";
 
-// The settings of one run as registry-export text: the section replaced by the play list (Unix
-// paths, given to the program as Windows paths), then dword values.
+// The settings of one run as registry-import text (SettingsImportText): the section replaced by
+// the play list (Unix paths, given to the program as Windows paths), then dword values; no
+// "NumFiles" unless given.
 std::string ConfigText(const std::vector<std::string>& files,
                        const std::vector<std::pair<std::string, unsigned>>& values);
 

@@ -75,9 +75,9 @@ class Hosted : public ::testing::Test {
     Hosted() {
         profile.SetRegistryKey(kRegistryCompany);
         profile.WriteProfileString(kConfigSection, FileNameKey(0), "/v/a.mp4");
-        profile.WriteProfileInt(kConfigSection, value::kNumFiles, 1);
-        profile.WriteProfileInt(kConfigSection, value::kVideoSize, 1);
-        profile.WriteProfileInt(kConfigSection, value::kMaintainAspect, 0);
+        profile.WriteProfileInt(kConfigSection, NameOf(Setting::kNumFiles), 1);
+        profile.WriteProfileInt(kConfigSection, NameOf(Setting::kVideoSize), 1);
+        profile.WriteProfileInt(kConfigSection, NameOf(Setting::kMaintainAspect), 0);
     }
     int Count(const std::string& entry) const {
         return static_cast<int>(std::count(log.begin(), log.end(), entry));
@@ -117,7 +117,7 @@ TEST_F(Hosted, OtherMonitorsPlaySilentlyOrNotAtAll) {
     ASSERT_TRUE(saver.Start(5));  // "MMonitors" off: this one stays black
     EXPECT_EQ(Count("CreateFilterGraph"), 0);
 
-    profile.WriteProfileInt(kConfigSection, value::kMultiMonitors, 1);
+    profile.WriteProfileInt(kConfigSection, NameOf(Setting::kMultiMonitors), 1);
     CHostedSaver second(platform, media, profile, random);
     ASSERT_TRUE(second.Start(6));
     EXPECT_EQ(Count("Run"), 1);

@@ -25,7 +25,7 @@ class Playback : public ::testing::Test {
         for (std::size_t i = 0; i < paths.size(); ++i) {
             profile.WriteProfileString(kConfigSection, FileNameKey(static_cast<int>(i)), paths[i]);
         }
-        SetInt(value::kNumFiles, static_cast<int>(paths.size()));
+        SetInt(NameOf(Setting::kNumFiles), static_cast<int>(paths.size()));
     }
     PlaybackServices Services() { return {media, profile, random, host}; }
     // The log from the first entry equal to marker on.
@@ -106,9 +106,9 @@ TEST_F(Playback, SoundLevels) {
     for (const auto& c : cases) {
         store = test::FakeRegistryStore();
         if (c.volume)
-            SetInt(value::kVolume, *c.volume);
+            SetInt(NameOf(Setting::kVolume), *c.volume);
         if (c.mute)
-            SetInt(value::kMute, *c.mute);
+            SetInt(NameOf(Setting::kMute), *c.mute);
         CSharedFunctions player(Services());
         player.LoadVolume();
         EXPECT_EQ(player.m_lVolume, c.expected);
@@ -124,8 +124,8 @@ TEST_F(Playback, SoundLevels) {
 
 TEST_F(Playback, StartSaverReadsSettingsChoosesParksThePointerAndPlays) {
     SetList({"/v/a.mp4", "/v/b.mp4"});
-    SetInt(value::kVideoSize, 640);
-    SetInt(value::kMaintainAspect, 2);  // only 1 keeps the aspect
+    SetInt(NameOf(Setting::kVideoSize), 640);
+    SetInt(NameOf(Setting::kMaintainAspect), 2);  // only 1 keeps the aspect
     random.values = {4, 7};
     CSaverPlayback saver(Services());
     saver.m_nAreaWidth = 1280;
@@ -151,7 +151,7 @@ TEST_F(Playback, StartSaverReadsSettingsChoosesParksThePointerAndPlays) {
 }
 
 TEST_F(Playback, AFailedOpenAsksToCloseAndBlocksFurtherOpensUntilStopped) {
-    SetInt(value::kNumFiles, 0);  // entry 0 is missing: the open fails
+    SetInt(NameOf(Setting::kNumFiles), 0);  // entry 0 is missing: the open fails
     CSaverPlayback saver(Services());
     saver.StartSaver();
     EXPECT_EQ(From("CreateFilterGraph"),
@@ -186,7 +186,7 @@ TEST_F(Playback, StopPlaybackWhilePlaying) {
 
 TEST_F(Playback, ASingleFileRewindsWithoutANewGraphAndWithoutAStep) {
     SetList({"/v/a.mp4"});
-    SetInt(value::kVideoSize, 2);
+    SetInt(NameOf(Setting::kVideoSize), 2);
     CSaverPlayback saver(Services());
     saver.StartSaver();
     log.clear();
@@ -240,7 +240,7 @@ TEST_F(Playback, TheEndOfAFileMovesToTheNext) {
 
 TEST_F(Playback, ThePlayersWordOfAnEndMovesOnAtOnceWithoutAPingPongStep) {
     SetList({"/v/a.mp4", "/v/b.mp4"});
-    SetInt(value::kVideoSize, 2);
+    SetInt(NameOf(Setting::kVideoSize), 2);
     auto endOfFirstFile = [&](const std::function<void(CSaverPlayback&)>& tell) {
         s_nListPosition = 0;
         CSaverPlayback saver(Services());
@@ -288,7 +288,7 @@ TEST_F(Playback, APositionThatIsNotANumberNeverEndsTheFile) {
 
 TEST_F(Playback, PreviewStartTickAndTeardown) {
     SetList({"/v/a.mp4", "/v/b.mp4"});
-    SetInt(value::kVolume, 2500);
+    SetInt(NameOf(Setting::kVolume), 2500);
     CPreviewPlayback preview(Services());
     preview.m_rcPreview = {0, 0, 152, 112};
     preview.OnTimer(kPlaybackTimerId);  // the first tick starts the first file
@@ -311,7 +311,7 @@ TEST_F(Playback, PreviewStartTickAndTeardown) {
     EXPECT_EQ(CallLog(log.begin(), log.begin() + static_cast<long>(rebuild.size())), rebuild);
 
     // One file ("Numfiles" read under the preview's spelling): rewind.
-    SetInt(value::kNumFilesPreview, 1);
+    SetInt(ConfigEntry(Setting::kNumFiles).previewName, 1);
     log.clear();
     preview.OnTimer(kPlaybackTimerId);
     EXPECT_EQ(log,

@@ -49,8 +49,8 @@ class Saver : public ::testing::Test {
 };
 
 TEST_F(Saver, StartTellsTheSystemSavesThePointerAndReadsTheDismissalSettingsBeforePlayback) {
-    Set(value::kPasswordDelay, 3);
-    Set(value::kMouseSensitivity, 7);
+    Set(NameOf(Setting::kPasswordDelay), 3);
+    Set(NameOf(Setting::kMouseSensitivity), 7);
     profile.WriteProfileString(kConfigSection, "FileName0", "/v/a.mp4");
     ASSERT_TRUE(saver.CreateSaverWindow());
     log.clear();
@@ -85,7 +85,7 @@ TEST_F(Saver, AreaIsThePrimaryScreenOrEveryMonitor) {
     EXPECT_EQ(log[1], "MoveWindow 1280 0 1920 1080");
     platform.origin = {0, 0};
 
-    Set(value::kMultiMonitors, 1);
+    Set(NameOf(Setting::kMultiMonitors), 1);
     CSaverWnd spanning(platform, password, media, profile, random);
     log.clear();
     ASSERT_TRUE(spanning.CreateSaverWindow());
@@ -100,7 +100,7 @@ TEST_F(Saver, AreaIsThePrimaryScreenOrEveryMonitor) {
 }
 
 TEST_F(Saver, MovementBeyondTheSensitivityCloses) {
-    Set(value::kMouseSensitivity, 25);
+    Set(NameOf(Setting::kMouseSensitivity), 25);
     Start();
     Tick();
     const int baseline = platform.closesPosted;
@@ -125,7 +125,7 @@ TEST_F(Saver, MovementBeyondTheSensitivityCloses) {
 }
 
 TEST_F(Saver, SensitivityZeroClosesOnAnyMove) {
-    Set(value::kMouseSensitivity, 0);
+    Set(NameOf(Setting::kMouseSensitivity), 0);
     Start();
     Tick();
     Move(1, 0);
@@ -173,7 +173,7 @@ TEST_F(Saver, TheCursorIsParkedOnTheLastPixelOfTheCoveredArea) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.multiMonitors) + " " + std::to_string(c.origin.x));
-        Set(value::kMultiMonitors, c.multiMonitors);
+        Set(NameOf(Setting::kMultiMonitors), c.multiMonitors);
         platform.origin = c.origin;
         platform.desktop = c.desktop;
         CSaverWnd s(platform, password, media, profile, random);
@@ -185,7 +185,7 @@ TEST_F(Saver, TheCursorIsParkedOnTheLastPixelOfTheCoveredArea) {
 }
 
 TEST_F(Saver, AcceptedCloseRestoresEverythingInOrder) {
-    Set(value::kPasswordDelay, 10);
+    Set(NameOf(Setting::kPasswordDelay), 10);
     Start();
     EXPECT_EQ(platform.cursor, (Point{1919, 1079}));  // parked in the corner
     Tick(5);
@@ -213,7 +213,7 @@ TEST_F(Saver, PasswordDelayCountsTwentyTicksASecond) {
     const Case cases[] = {{10, 199, false}, {10, 200, true}, {0, 1, true}, {-5, 1, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.delay) + "/" + std::to_string(c.ticks));
-        Set(value::kPasswordDelay, c.delay);
+        Set(NameOf(Setting::kPasswordDelay), c.delay);
         CSaverWnd s(platform, password, media, profile, random);
         ASSERT_TRUE(s.CreateSaverWindow());
         s.StartSaver();
@@ -227,7 +227,7 @@ TEST_F(Saver, PasswordDelayCountsTwentyTicksASecond) {
 }
 
 TEST_F(Saver, ThePasswordCheckIsLookedForOnlyWhenAsked) {
-    Set(value::kPasswordDelay, 0);
+    Set(NameOf(Setting::kPasswordDelay), 0);
     password.available = false;  // as on Windows NT: each look searches for a missing library
     Start();
     Tick(100);
@@ -238,7 +238,7 @@ TEST_F(Saver, ThePasswordCheckIsLookedForOnlyWhenAsked) {
 }
 
 TEST_F(Saver, RefusedPasswordKeepsTheSaverGoing) {
-    Set(value::kPasswordDelay, 0);
+    Set(NameOf(Setting::kPasswordDelay), 0);
     Start();
     Tick();
     password.answer = false;
@@ -253,7 +253,7 @@ TEST_F(Saver, RefusedPasswordKeepsTheSaverGoing) {
 }
 
 TEST_F(Saver, NoPasswordCheckMeansEveryCloseIsAccepted) {
-    Set(value::kPasswordDelay, 0);
+    Set(NameOf(Setting::kPasswordDelay), 0);
     password.available = false;
     Start();
     Tick();
@@ -270,7 +270,7 @@ TEST_F(Saver, WithoutTheKeyboardAndPointerItEndsOnceAPasswordWouldBeAsked) {
     const Case cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.passwordAvailable) + std::to_string(c.holdsInput));
-        Set(value::kPasswordDelay, 1);
+        Set(NameOf(Setting::kPasswordDelay), 1);
         password.available = c.passwordAvailable;
         platform.holdsInput = c.holdsInput;
         CSaverWnd s(platform, password, media, profile, random);
@@ -293,7 +293,7 @@ TEST_F(Saver, WithoutTheKeyboardAndPointerItEndsOnceAPasswordWouldBeAsked) {
 }
 
 TEST_F(Saver, ACloseDuringThePasswordPromptIsDropped) {
-    Set(value::kPasswordDelay, 0);
+    Set(NameOf(Setting::kPasswordDelay), 0);
     Start();
     Tick();
     password.answer = false;
@@ -326,8 +326,8 @@ TEST_F(Saver, AFirstFileThatFailsLeavesABlackSaverUntilInput) {
 // The graph's work runs on the window's thread; the platform watches it for a hang, and input
 // then ends the process, so not once a password may be asked.
 TEST_F(Saver, TheGraphsWorkIsWatchedForAHangUnlessAPasswordMayBeAsked) {
-    Set(value::kPasswordDelay, 1);
-    Set(value::kMouseSensitivity, 7);
+    Set(NameOf(Setting::kPasswordDelay), 1);
+    Set(NameOf(Setting::kMouseSensitivity), 7);
     Start();
     // The first file's build, inside the watch.
     ASSERT_EQ(platform.watches, (std::vector<std::string>{"watch 500 400 7", "done"}));
@@ -349,7 +349,7 @@ TEST_F(Saver, TheGraphsWorkIsWatchedForAHangUnlessAPasswordMayBeAsked) {
 }
 
 TEST_F(Saver, WithoutAPasswordCheckTheGraphsWorkStaysWatchedPastTheDelay) {
-    Set(value::kPasswordDelay, 1);
+    Set(NameOf(Setting::kPasswordDelay), 1);
     password.available = false;
     Start();
     Tick(kTicksPerSecond + 5);

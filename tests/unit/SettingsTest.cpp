@@ -27,46 +27,56 @@ TEST_F(Settings, ProfileLivesUnderTheCompanyKey) {
 }
 
 TEST_F(Settings, EmptyStoreGivesEachReadersDefault) {
-    struct Case {
-        const char* name;
-        int dialog;
-        int player;
-    };
-    const Case cases[] = {
-        {value::kVolume, DialogDefaults::kVolume, PlayerDefaults::kVolume},
-        {value::kMute, DialogDefaults::kMute, PlayerDefaults::kMute},
-        {value::kRandom, DialogDefaults::kRandom, PlayerDefaults::kRandom},
-        {value::kMultiMonitors, DialogDefaults::kMultiMonitors, PlayerDefaults::kMultiMonitors},
-        {value::kPasswordDelay, DialogDefaults::kPasswordDelay, PlayerDefaults::kPasswordDelay},
-        {value::kMouseSensitivity, DialogDefaults::kMouseSensitivity,
-         PlayerDefaults::kMouseSensitivity},
-        {value::kVideoSize, DialogDefaults::kVideoSize, PlayerDefaults::kVideoSize},
-        {value::kMaintainAspect, DialogDefaults::kMaintainAspect, PlayerDefaults::kMaintainAspect},
+    // Each reader's own default, as the readers fix them, so a slip in the table shows.
+    const struct {
+        IntRead read;
+        int expected;
+    } cases[] = {
+        {{Setting::kNumFiles, Reader::kPlayer}, 1},
+        {{Setting::kNumFiles, Reader::kPreview}, 1},
+        {{Setting::kVolume, Reader::kDialog}, 1000},
+        {{Setting::kVolume, Reader::kPlayer}, 5000},
+        {{Setting::kMute, Reader::kDialog}, 0},
+        {{Setting::kMute, Reader::kPlayer}, 0},
+        {{Setting::kRandom, Reader::kDialog}, 0},
+        {{Setting::kRandom, Reader::kPlayer}, 0},
+        {{Setting::kRandom, Reader::kPreview}, 0},
+        {{Setting::kMultiMonitors, Reader::kDialog}, 0},
+        {{Setting::kMultiMonitors, Reader::kPlayer}, 0},
+        {{Setting::kPasswordDelay, Reader::kDialog}, 10},
+        {{Setting::kPasswordDelay, Reader::kPlayer}, 10},
+        {{Setting::kMouseSensitivity, Reader::kDialog}, 25},
+        {{Setting::kMouseSensitivity, Reader::kPlayer}, 25},
+        {{Setting::kVideoSize, Reader::kDialog}, 1},
+        {{Setting::kVideoSize, Reader::kPlayer}, 1},
+        {{Setting::kVideoSizeNum, Reader::kDialog}, 7},
+        {{Setting::kMaintainAspect, Reader::kDialog}, 1},
+        {{Setting::kMaintainAspect, Reader::kPlayer}, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(ReadConfigInt(profile, c.name, c.dialog), c.dialog);
-        EXPECT_EQ(ReadConfigInt(profile, c.name, c.player), c.player);
+        SCOPED_TRACE(c.read.name);
+        EXPECT_EQ(ReadConfigInt(profile, c.read), c.expected);
     }
-    // The values the brief fixes, so a slip in the tables shows.
-    EXPECT_EQ(DialogDefaults::kVolume, 1000);
-    EXPECT_EQ(PlayerDefaults::kVolume, 5000);
-    EXPECT_EQ(PlayerDefaults::kNumFiles, 1);
-    EXPECT_EQ(DialogDefaults::kVideoSizeNum, 7);
-    EXPECT_EQ(DialogDefaults::kPasswordDelay, 10);
-    EXPECT_EQ(DialogDefaults::kMouseSensitivity, 25);
-    EXPECT_EQ(profile.GetProfileString(kConfigSection, value::kLastDirectory,
-                                       DialogDefaults::kLastDirectory),
-              "\\");
+    EXPECT_EQ(ReadConfigString(profile, {Setting::kLastDirectory, Reader::kDialog}), "\\");
+    for (const Reader reader : {Reader::kPlayer, Reader::kPreview, Reader::kDialog})
+        EXPECT_EQ(ReadListEntry(profile, 0, reader), "");
     EXPECT_TRUE(store.writes.empty());  // reading a default writes nothing
+}
+
+TEST_F(Settings, ThePreviewReadsTheCountUnderItsOwnSpelling) {
+    store.document.Set(kConfigPath, "Numfiles", RegValue::Dword(3));
+    const IntRead count{Setting::kNumFiles, Reader::kPreview};
+    EXPECT_STREQ(count.name, "Numfiles");
+    EXPECT_STREQ(IntRead(Setting::kNumFiles, Reader::kPlayer).name, "NumFiles");
+    EXPECT_EQ(ReadConfigInt(profile, count), 3);
 }
 
 TEST_F(Settings, IntegersRoundTripAsSigned32Bit) {
     for (int v : {0, 1, 7000, -1, 2147483647, -2147483647 - 1}) {
-        profile.WriteProfileInt(kConfigSection, value::kVolume, v);
-        EXPECT_EQ(Dword(value::kVolume), v);
+        profile.WriteProfileInt(kConfigSection, NameOf(Setting::kVolume), v);
+        EXPECT_EQ(Dword(NameOf(Setting::kVolume)), v);
     }
-    EXPECT_EQ(profile.GetProfileInt(kConfigSection, value::kVolume, 0), 0x80000000u);
+    EXPECT_EQ(profile.GetProfileInt(kConfigSection, NameOf(Setting::kVolume), 0), 0x80000000u);
 }
 
 TEST_F(Settings, IntegerReadTakesTheBytesWhateverTheType) {
@@ -86,10 +96,10 @@ TEST_F(Settings, StringsTellMissingFromEmpty) {
 }
 
 TEST_F(Settings, NumFilesAndNumfilesAreOneValue) {
-    profile.WriteProfileInt(kConfigSection, value::kNumFiles, 3);
-    EXPECT_EQ(Dword(value::kNumFilesPreview), 3);
-    profile.WriteProfileInt(kConfigSection, value::kNumFilesPreview, 4);
-    EXPECT_EQ(Dword(value::kNumFiles), 4);
+    profile.WriteProfileInt(kConfigSection, NameOf(Setting::kNumFiles), 3);
+    EXPECT_EQ(Dword(ConfigEntry(Setting::kNumFiles).previewName), 3);
+    profile.WriteProfileInt(kConfigSection, ConfigEntry(Setting::kNumFiles).previewName, 4);
+    EXPECT_EQ(Dword(NameOf(Setting::kNumFiles)), 4);
     EXPECT_EQ(store.document.Keys().at(0).Values().size(), 1u);
 }
 
@@ -103,42 +113,42 @@ TEST_F(Settings, FileNameKey) {
 TEST_F(Settings, VolumeRepair) {
     struct Case {
         std::optional<int> stored;
-        int readerDefault;
+        Reader reader;
         int expected;
         bool writesBack;
     };
     const Case cases[] = {
-        {7001, 5000, 1000, true},
-        {-1, 5000, 1000, true},
-        {-1, 1000, 1000, true},
-        {0, 5000, 0, false},
-        {7000, 1000, 7000, false},
-        {3000, 5000, 3000, false},
-        {std::nullopt, 5000, 5000, false},
-        {std::nullopt, 1000, 1000, false},
+        {7001, Reader::kPlayer, 1000, true},
+        {-1, Reader::kPlayer, 1000, true},
+        {-1, Reader::kDialog, 1000, true},
+        {0, Reader::kPlayer, 0, false},
+        {7000, Reader::kDialog, 7000, false},
+        {3000, Reader::kPlayer, 3000, false},
+        {std::nullopt, Reader::kPlayer, 5000, false},
+        {std::nullopt, Reader::kDialog, 1000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? *c.stored : 99999);
         store = FakeRegistryStore();
         if (c.stored)
             store.document.Set(kConfigPath, "Volume", RegValue::Dword(*c.stored));
-        EXPECT_EQ(RepairVolume(profile, c.readerDefault), c.expected);
+        EXPECT_EQ(RepairVolume(profile, c.reader), c.expected);
         EXPECT_EQ(store.writes.size(), c.writesBack ? 1u : 0u);
         if (c.writesBack) {
-            EXPECT_EQ(Dword(value::kVolume), 1000);
+            EXPECT_EQ(Dword(NameOf(Setting::kVolume)), 1000);
         }
     }
 }
 
 TEST_F(Settings, MonitorRecord) {
-    profile.WriteProfileInt(kConfigSection, value::kMultiMonitors, 1);
+    profile.WriteProfileInt(kConfigSection, NameOf(Setting::kMultiMonitors), 1);
     RecordMonitors(profile, 2);
-    EXPECT_EQ(Dword(value::kMultiMonitors), 1);
-    EXPECT_EQ(Dword(value::kNumMonitors), 2);
+    EXPECT_EQ(Dword(NameOf(Setting::kMultiMonitors)), 1);
+    EXPECT_EQ(Dword(NameOf(Setting::kNumMonitors)), 2);
 
     RecordMonitors(profile, 1);
-    EXPECT_EQ(Dword(value::kMultiMonitors), 0);
-    EXPECT_EQ(Dword(value::kNumMonitors), 1);
+    EXPECT_EQ(Dword(NameOf(Setting::kMultiMonitors)), 0);
+    EXPECT_EQ(Dword(NameOf(Setting::kNumMonitors)), 1);
 }
 
 class Utility : public ::testing::Test {
