@@ -74,7 +74,7 @@ TEST(ConfigValidation, IntegerFields) {
     }
 }
 
-class Exchange : public ::testing::Test {
+class ConfigExchangeView : public ::testing::Test {
   protected:
     bool Run(bool pull) {
         return ExchangeData(ConfigDialogTemplate(), ConfigExchange(), view, messages, fields, pull);
@@ -85,7 +85,7 @@ class Exchange : public ::testing::Test {
     ConfigFields fields;
 };
 
-TEST_F(Exchange, PushShowsEveryField) {
+TEST_F(ConfigExchangeView, PushShowsEveryField) {
     struct Case {
         int flag;  // every check box's field
         int sizeIndex;
@@ -120,7 +120,7 @@ TEST_F(Exchange, PushShowsEveryField) {
     EXPECT_TRUE(log.empty());  // no prompt, nothing enabled
 }
 
-TEST_F(Exchange, PullReadsEveryControlButTheLabel) {
+TEST_F(ConfigExchangeView, PullReadsEveryControlButTheLabel) {
     view.checks = {{kCtlSpanMonitors, true}, {kCtlMute, true}, {kCtlFullScreen, true}};
     view.texts = {{kCtlPasswordDelay, " 60 "}, {kCtlMouseSensitivity, "1"}, {kCtlVersion, "x"}};
     fields.m_bRandom = fields.m_bMaintainAspect = 1;
@@ -141,7 +141,7 @@ TEST_F(Exchange, PullReadsEveryControlButTheLabel) {
     EXPECT_EQ(fields.m_nVideoSizeNum, -1);
 }
 
-TEST_F(Exchange, PullStopsAtTheFirstEditThatFails) {
+TEST_F(ConfigExchangeView, PullStopsAtTheFirstEditThatFails) {
     struct Case {
         const char* delay;
         const char* sensitivity;
