@@ -69,8 +69,12 @@ struct ListOnlyView : IConfigView {
     std::vector<std::string> items;
     void ShowControl(int, bool) override {}
     void EnableControl(int, bool) override {}
+    std::string GetText(int) override { return "1"; }
+    void SetText(int, const std::string&) override {}
+    bool GetCheck(int) override { return false; }
+    void SetCheck(int, bool) override {}
+    void FocusText(int) override {}
     int SelectedTab() override { return 0; }
-    std::vector<std::string> ListItems() override { return items; }
     int ListCount() override { return static_cast<int>(items.size()); }
     int ListSelection() override { return -1; }
     void ListSelect(int) override {}
@@ -90,7 +94,6 @@ struct ListOnlyView : IConfigView {
     int MonitorCount() override { return 1; }
     int ScreenWidth() override { return 1280; }
     int ScreenHeight() override { return 1024; }
-    bool UpdateData(bool) override { return true; }
     void EndDialog(int) override {}
 };
 struct Silent : IMessageBox, IShell, IFileChooser {

@@ -38,13 +38,61 @@ const std::array<int, 32>& PageControlsHideOrder() {
 }
 
 CConfigDlg::CConfigDlg(IConfigView& view, CProfile& profile, IMessageBox& messages, IShell& shell,
-                       IFileChooser& chooser, ConfigAddresses addresses)
+                       IFileChooser& chooser, ConfigAddresses addresses,
+                       std::function<void()> checkForUpdate)
     : m_view(view),
       m_profile(profile),
       m_messages(messages),
       m_shell(shell),
       m_chooser(chooser),
-      m_addresses(std::move(addresses)) {}
+      m_addresses(std::move(addresses)),
+      m_checkForUpdate(std::move(checkForUpdate)) {}
+
+bool CConfigDlg::OnCommand(int id) {
+    // The size buttons are the dialog's one radio group.
+    const int radio = RadioIndex(ConfigDialogTemplate(), id);
+    if (radio >= 0) {
+        OnSizeRadio(radio);
+        return true;
+    }
+    static const std::pair<int, void (CConfigDlg::*)()> commands[] = {
+        {kCtlAccept, &CConfigDlg::OnOK},
+        {kCtlCancel, &CConfigDlg::OnCancel},
+        {kCtlSave, &CConfigDlg::OnSave},
+        {kCtlAdd, &CConfigDlg::OnAdd},
+        {kCtlDelete, &CConfigDlg::OnDelete},
+        {kCtlClearAll, &CConfigDlg::OnClearAll},
+        {kCtlMoveUp, &CConfigDlg::OnMoveUp},
+        {kCtlMoveDown, &CConfigDlg::OnMoveDown},
+        {kCtlDonate, &CConfigDlg::OnDonate},
+        {kCtlSupportMail, &CConfigDlg::OnSupportMail},
+        {kCtlCheckUpdate, &CConfigDlg::OnCheckForUpdate},
+        {kCtlSpanMonitors, &CConfigDlg::OnOptionCheck},
+        {kCtlRandom, &CConfigDlg::OnOptionCheck},
+        {kCtlMute, &CConfigDlg::OnOptionCheck},
+        {kCtlMaintainAspect, &CConfigDlg::OnOptionCheck},
+    };
+    for (const auto& [command, handler] : commands) {
+        if (command == id) {
+            (this->*handler)();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CConfigDlg::UpdateData(bool pull) {
+    return DoDataExchange(pull);
+}
+
+bool CConfigDlg::DoDataExchange(bool pull) {
+    return ExchangeData(ConfigDialogTemplate(), ConfigExchange(), m_view, m_messages, *this, pull);
+}
+
+void CConfigDlg::OnCheckForUpdate() {
+    if (m_checkForUpdate)
+        m_checkForUpdate();
+}
 
 void CConfigDlg::HideAllPageControls() {
     for (int id : PageControlsHideOrder())
@@ -68,12 +116,9 @@ void CConfigDlg::OnSave() {
     // One batch: a long list is one rewrite of the settings file, not one per entry.
     RegistryBatch batch(m_profile.Store());
     if (m_bListChanged) {
-        const std::vector<std::string> items = m_view.ListItems();
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            m_profile.WriteProfileString(kConfigSection, FileNameKey(static_cast<int>(i)),
-                                         items[i]);
-        }
-        const int count = static_cast<int>(items.size());
+        const int count = m_view.ListCount();
+        for (int i = 0; i < count; ++i)
+            m_profile.WriteProfileString(kConfigSection, FileNameKey(i), m_view.ListText(i));
         m_profile.WriteProfileString(kConfigSection, FileNameKey(count), "");
         m_profile.WriteProfileInt(kConfigSection, NameOf(Setting::kNumFiles), count);
         m_bListChanged = false;
@@ -116,7 +161,7 @@ void CConfigDlg::OnOK() {
     } else if (m_bOptionsChanged) {
         OnSave();
     }
-    if (m_view.UpdateData(true))
+    if (UpdateData(true))
         m_view.EndDialog(kIdOk);
 }
 
@@ -192,7 +237,7 @@ void CConfigDlg::OnAdd() {
 }
 
 void CConfigDlg::AddSelectedFiles(const std::vector<std::string>& paths) {
-    m_view.UpdateData(false);
+    UpdateData(false);
     for (const auto& path : paths)
         m_view.ListInsert(-1, path);
     UpdateHorizontalExtent();
@@ -276,31 +321,6 @@ int FallbackSizeIndex(int videoSize, int storedIndex, int screenWidth, int scree
     return index;
 }
 
-std::optional<std::string> IntegerFieldError(const std::string& text, int low, int high) {
-    const std::string range =
-        "Enter an integer between " + std::to_string(low) + " and " + std::to_string(high) + ".";
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    std::size_t end = text.size();
-    while (end > i && (text[end - 1] == ' ' || text[end - 1] == '\t'))
-        --end;
-    std::string digits = text.substr(i, end - i);
-    std::size_t pos = (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) ? 1 : 0;
-    if (pos == digits.size())
-        return "Enter an integer.";
-    for (std::size_t k = pos; k < digits.size(); ++k) {
-        if (digits[k] < '0' || digits[k] > '9')
-            return "Enter an integer.";
-    }
-    if (digits.size() - pos > 9)
-        return range;  // far outside any range here
-    const long value = std::stol(digits);
-    if (value < low || value > high)
-        return range;
-    return std::nullopt;
-}
-
 void CConfigDlg::OnInitDialog(const std::string& ownVersion) {
     m_view.SetLinkUnderline(false);
     for (const auto& page : ConfigPages())
@@ -318,7 +338,7 @@ void CConfigDlg::OnInitDialog(const std::string& ownVersion) {
     m_view.SetSpinPosition(kCtlPasswordDelaySpin, m_nPasswordDelay);
     m_nMouseSensitivity = ReadConfigInt(m_profile, {Setting::kMouseSensitivity, Reader::kDialog});
     m_view.SetSpinPosition(kCtlMouseSensitivitySpin, m_nMouseSensitivity);
-    m_view.UpdateData(true);
+    UpdateData(true);
 
     const int monitors = m_view.MonitorCount();
     RecordMonitors(m_profile, monitors);
@@ -338,7 +358,7 @@ void CConfigDlg::OnInitDialog(const std::string& ownVersion) {
     if (m_nVideoSizeNum == kOriginalSizeIndex || m_nVideoSizeNum == kPingPongIndex) {
         m_view.EnableControl(kCtlMaintainAspect, false);
     }
-    m_view.UpdateData(false);
+    UpdateData(false);
 
     const int volume = RepairVolume(m_profile, Reader::kDialog);
     m_view.SetSliderRange(0, ConfigEntry(Setting::kVolume).repair.high);
@@ -348,11 +368,11 @@ void CConfigDlg::OnInitDialog(const std::string& ownVersion) {
     m_bRandom = ReadConfigInt(m_profile, {Setting::kRandom, Reader::kDialog});
     m_bMute = ReadConfigInt(m_profile, {Setting::kMute, Reader::kDialog});
     m_strVersion = ownVersion;
-    m_view.UpdateData(false);
+    UpdateData(false);
 }
 
 void CConfigDlg::OnOptionCheck() {
-    m_view.UpdateData(true);
+    UpdateData(true);
     m_bOptionsChanged = true;
 }
 
@@ -360,18 +380,18 @@ void CConfigDlg::OnSizeRadio(int index) {
     if (index < 0 || index >= static_cast<int>(SizeOptions().size()))
         return;
     const SizeOption& option = SizeOptions()[static_cast<std::size_t>(index)];
-    m_view.UpdateData(true);
+    UpdateData(true);
     m_nVideoSizeNum = index;
     m_nVideoSize = option.videoSize;
     if (option.keepsAspect)
         m_bMaintainAspect = 1;
     m_bOptionsChanged = true;
     m_view.EnableControl(kCtlMaintainAspect, option.aspectApplies);
-    m_view.UpdateData(false);
+    UpdateData(false);
 }
 
 void CConfigDlg::OnVScroll(int sourceId, int position) {
-    m_view.UpdateData(true);
+    UpdateData(true);
     m_bOptionsChanged = true;
     if (sourceId == kCtlPasswordDelaySpin)
         m_nPasswordDelay = position;

@@ -1,15 +1,18 @@
-// The configuration dialog's frame logic: its pages, the two changed flags, saving, and the
-// Accept, Cancel, donation and support-mail buttons. The controls are reached through
+// The configuration dialog's logic: its pages, the two changed flags, saving, the data exchange,
+// and what each button does (one dispatch by control id). The controls are reached through
 // IConfigView; the dialog itself is the platform's.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/MessageBox.h"
 #include "base/Shell.h"
+#include "config/ConfigExchange.h"
+#include "config/ConfigView.h"
 #include "config/DialogTemplate.h"
 #include "settings/Profile.h"
 
@@ -24,54 +27,6 @@ struct ConfigPage {
 const std::array<ConfigPage, 4>& ConfigPages();
 // The 32 page controls in the order HideAllPageControls hides them.
 const std::array<int, 32>& PageControlsHideOrder();
-
-class IConfigView {
-  public:
-    virtual ~IConfigView() = default;
-    virtual void ShowControl(int id, bool show) = 0;
-    virtual void EnableControl(int id, bool enable) = 0;
-    virtual int SelectedTab() = 0;
-    virtual std::vector<std::string> ListItems() = 0;
-    // The play-list box: single selection, never sorted.
-    virtual int ListCount() = 0;
-    virtual int ListSelection() = 0;         // -1 for none
-    virtual void ListSelect(int index) = 0;  // -1 selects nothing
-    virtual std::string ListText(int index) = 0;
-    virtual void ListInsert(int index, const std::string& text) = 0;  // -1 appends
-    virtual void ListDelete(int index) = 0;
-    virtual void ListClear() = 0;
-    virtual int TextWidth(const std::string& text) = 0;  // pixels
-    virtual void SetListHorizontalExtent(int pixels) = 0;
-    // The tabs, the link, the up-down controls and the volume trackbar.
-    virtual void AddTab(const std::string& text) = 0;
-    virtual void SetLinkUnderline(bool underline) = 0;
-    virtual void SetSpinRange(int id, int low, int high) = 0;
-    virtual void SetSpinPosition(int id, int position) = 0;
-    virtual void SetSliderRange(int low, int high) = 0;
-    virtual void SetSliderPosition(int position) = 0;
-    // The screens: how many monitors, and the primary one's size.
-    virtual int MonitorCount() = 0;
-    virtual int ScreenWidth() = 0;
-    virtual int ScreenHeight() = 0;
-    virtual int SliderPosition() = 0;
-    // Moves values between the controls and the dialog's fields: true pulls (and validates,
-    // stopping at the first field that fails), false pushes. False when validation failed.
-    virtual bool UpdateData(bool pull) = 0;
-    virtual void EndDialog(int result) = 0;
-};
-
-// The platform's open-file dialog, several files at once.
-struct ChosenFiles {
-    std::vector<std::string> paths;  // full paths, in the order the dialog gives them
-    std::string folder;              // where they were chosen, for the next time
-};
-
-class IFileChooser {
-  public:
-    virtual ~IFileChooser() = default;
-    // Nothing when the user cancelled. The filter and the title are the dialog's fixed ones.
-    virtual std::optional<ChosenFiles> Choose(const std::string& initialFolder) = 0;
-};
 
 inline constexpr char kAddFilesTitle[] = "Choose one or more files to add";
 // The first six are the original list; the rest are what people's files are today, all of
@@ -114,14 +69,6 @@ inline constexpr int kPingPongIndex = 8;
 // the stored size is not wider than the screen. (The widths alone are compared first.)
 int FallbackSizeIndex(int videoSize, int storedIndex, int screenWidth, int screenHeight);
 
-// The message for an edit that must hold an integer from low to high, or nothing when it does.
-std::optional<std::string> IntegerFieldError(const std::string& text, int low, int high);
-
-inline constexpr int kPasswordDelayMin = 0;
-inline constexpr int kPasswordDelayMax = 60;
-inline constexpr int kMouseSensitivityMin = 1;
-inline constexpr int kMouseSensitivityMax = 100;
-
 struct ConfigAddresses {
     std::string donationPage;
     std::string supportMail;
@@ -140,14 +87,25 @@ inline constexpr char kSupportMailCaption[] = "Please include your email details
 inline constexpr char kConfirmText[] = "Are You Sure?";
 inline constexpr char kConfirmCaption[] = "Confirm";
 
-class CConfigDlg {
+class CConfigDlg : public ConfigFields {
   public:
+    // checkForUpdate is what the update button does; it may be empty.
     CConfigDlg(IConfigView& view, CProfile& profile, IMessageBox& messages, IShell& shell,
-               IFileChooser& chooser, ConfigAddresses addresses);
+               IFileChooser& chooser, ConfigAddresses addresses,
+               std::function<void()> checkForUpdate = {});
+    virtual ~CConfigDlg() = default;
 
     // Loads everything into the controls, in the dialog's opening order. ownVersion is the
     // program's four-part version run together ("2100" for 2.1.0.0).
     void OnInitDialog(const std::string& ownVersion);
+
+    // A click on a button, check box or radio button, or Enter (kCtlAccept) and Esc or the
+    // close box (kCtlCancel). False for a control that has no command.
+    bool OnCommand(int id);
+
+    // Moves values between the controls and the fields: true pulls (and validates, stopping at
+    // the first field that fails), false pushes. False when validation failed.
+    bool UpdateData(bool pull);
 
     void HideAllPageControls();
     void ShowPage(int index);
@@ -157,6 +115,7 @@ class CConfigDlg {
     void OnCancel();
     void OnDonate();
     void OnSupportMail();
+    void OnCheckForUpdate();
 
     // The play list.
     void FillFileList();
@@ -173,19 +132,9 @@ class CConfigDlg {
     void OnSizeRadio(int index);
     void OnVScroll(int sourceId, int position);
 
-    int m_nPasswordDelay = 0;
-    int m_nMouseSensitivity = 0;
-    int m_nVideoSize = 0;
-    bool m_bOptionsChanged = false;
-    bool m_bListChanged = false;
-    int m_bSpanMonitors = 0;
-    int m_bRandom = 0;
-    int m_bMute = 0;
-    int m_nPasswordDelayText = 0;
-    int m_nMouseSensitivityText = 0;
-    int m_bMaintainAspect = 0;
-    int m_nVideoSizeNum = -1;
-    std::string m_strVersion;
+  protected:
+    // Walks ConfigExchange(); UpdateData's one step.
+    virtual bool DoDataExchange(bool pull);
 
   private:
     bool AskDonation();
@@ -198,6 +147,7 @@ class CConfigDlg {
     IShell& m_shell;
     IFileChooser& m_chooser;
     ConfigAddresses m_addresses;
+    std::function<void()> m_checkForUpdate;
 };
 
 }  // namespace zelm

@@ -210,6 +210,21 @@ int RadioIndex(const DialogTemplate& dialog, int id) {
     return -1;
 }
 
+std::vector<int> RadioGroup(const DialogTemplate& dialog, int first) {
+    std::vector<int> group;
+    bool inside = false;
+    for (const DialogControl& control : dialog.controls) {
+        if (control.style & kStyleGroup) {
+            if (inside)
+                break;
+            inside = control.id == first;
+        }
+        if (inside && control.kind == ControlKind::kRadioButton)
+            group.push_back(control.id);
+    }
+    return group;
+}
+
 bool GrowsToText(const DialogControl& control) {
     switch (control.kind) {
         case ControlKind::kCheckBox:

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 namespace zelm {
 
@@ -146,6 +147,9 @@ const DialogControl* FindControl(const DialogTemplate& dialog, int id);
 // A radio button's position among the radio buttons of its group (the value a radio group
 // exchanges), or -1 for any other control.
 int RadioIndex(const DialogTemplate& dialog, int id);
+
+// The radio buttons of the group that the control `first` starts, in index order.
+std::vector<int> RadioGroup(const DialogTemplate& dialog, int first);
 
 // Check boxes, radio buttons and one-line statics draw wider than the template allowed for when
 // the system's dialog font is wider than the template's: they grow to their text, to the right,

@@ -3,111 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
-#include <map>
 #include <set>
 
+#include "FakeConfigView.h"
 #include "FakeRegistryStore.h"
 #include "settings/Settings.h"
 
 namespace zelm {
 namespace {
 
-using Log = std::vector<std::string>;
+using test::FakeView;
+using test::Log;
+using test::RecordingShell;
+using test::ScriptedChooser;
+using test::ScriptedMessages;
 
-struct FakeView : IConfigView {
-    explicit FakeView(Log& sink) : log(sink) {}
-    void ShowControl(int id, bool show) override {
-        if (show) {
-            shown.insert(id);
-            showOrder.push_back(id);
-        } else {
-            shown.erase(id);
-        }
+// The frame's tests look at when the dialog exchanges its data, not at what it moves
+// (ConfigExchangeTest does): each exchange is logged, and succeeds as the view says.
+struct LoggedExchangeDlg : CConfigDlg {
+    LoggedExchangeDlg(FakeView& view, CProfile& profile, IMessageBox& messages, IShell& shell,
+                      IFileChooser& chooser, ConfigAddresses addresses)
+        : CConfigDlg(view, profile, messages, shell, chooser, std::move(addresses)), m_view(view) {}
+    bool DoDataExchange(bool pull) override {
+        m_view.log.push_back(std::string("UpdateData ") + (pull ? "1" : "0"));
+        return m_view.valid;
     }
-    void EnableControl(int id, bool enable) override {
-        log.push_back("Enable " + std::to_string(id) + " " + (enable ? "1" : "0"));
-    }
-    int SelectedTab() override { return tab; }
-    std::vector<std::string> ListItems() override { return items; }
-    int ListCount() override { return static_cast<int>(items.size()); }
-    int ListSelection() override { return selection; }
-    void ListSelect(int index) override { selection = index; }
-    std::string ListText(int index) override { return items.at(static_cast<std::size_t>(index)); }
-    void ListInsert(int index, const std::string& text) override {
-        items.insert(index < 0 ? items.end() : items.begin() + index, text);
-    }
-    void ListDelete(int index) override { items.erase(items.begin() + index); }
-    void ListClear() override { items.clear(); }
-    int TextWidth(const std::string& text) override { return static_cast<int>(text.size()) * 7; }
-    void SetListHorizontalExtent(int pixels) override { extent = pixels; }
-    void AddTab(const std::string& text) override { tabs.push_back(text); }
-    void SetLinkUnderline(bool underline) override { linkUnderlined = underline; }
-    void SetSpinRange(int id, int low, int high) override { spinRange[id] = {low, high}; }
-    void SetSpinPosition(int id, int position) override {
-        // An up-down control keeps its position inside its range.
-        spinPosition[id] = std::clamp(position, spinRange[id].first, spinRange[id].second);
-    }
-    void SetSliderRange(int low, int high) override { sliderRange = {low, high}; }
-    void SetSliderPosition(int position) override { slider = position; }
-    int MonitorCount() override { return monitors; }
-    int ScreenWidth() override { return width; }
-    int ScreenHeight() override { return height; }
-    int SliderPosition() override { return slider; }
-    bool UpdateData(bool pull) override {
-        log.push_back(std::string("UpdateData ") + (pull ? "1" : "0"));
-        return valid;
-    }
-    void EndDialog(int result) override { log.push_back("EndDialog " + std::to_string(result)); }
-
-    Log& log;
-    std::set<int> shown;
-    std::vector<int> showOrder;
-    int tab = 0;
-    std::vector<std::string> items;
-    int selection = -1;
-    int extent = 0;
-    std::vector<std::string> tabs;
-    bool linkUnderlined = true;
-    std::map<int, std::pair<int, int>> spinRange;
-    std::map<int, int> spinPosition;
-    std::pair<int, int> sliderRange;
-    int monitors = 1;
-    int width = 1280;
-    int height = 1024;
-    int slider = 1000;
-    bool valid = true;
-};
-
-struct ScriptedMessages : IMessageBox {
-    explicit ScriptedMessages(Log& sink) : log(sink) {}
-    int Show(const std::string& text, const std::string& caption, unsigned style) override {
-        log.push_back("Ask " + caption + " " + std::to_string(style));
-        texts.push_back(text);
-        if (answers.empty())
-            return kIdNo;
-        int a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    Log& log;
-    std::deque<int> answers;
-    std::vector<std::string> texts;
-};
-
-struct ScriptedChooser : IFileChooser {
-    std::optional<ChosenFiles> Choose(const std::string& initialFolder) override {
-        folders.push_back(initialFolder);
-        return answer;
-    }
-    std::optional<ChosenFiles> answer;
-    std::vector<std::string> folders;
-};
-
-struct RecordingShell : IShell {
-    explicit RecordingShell(Log& sink) : log(sink) {}
-    void Open(const std::string& target) override { log.push_back("Open " + target); }
-    Log& log;
+    FakeView& m_view;
 };
 
 class ConfigFrame : public ::testing::Test {
@@ -124,8 +45,9 @@ class ConfigFrame : public ::testing::Test {
     ScriptedMessages messages{log};
     RecordingShell shell{log};
     ScriptedChooser chooser;
-    CConfigDlg dialog{view,  profile, messages,
-                      shell, chooser, {"https://zelm.example/donate", "support@zelm.example"}};
+    LoggedExchangeDlg dialog{view,     profile,
+                             messages, shell,
+                             chooser,  {"https://zelm.example/donate", "support@zelm.example"}};
 };
 
 TEST_F(ConfigFrame, EachTabShowsExactlyItsControls) {
@@ -509,25 +431,6 @@ TEST_F(ConfigFrame, UpDownsSetThePendingValuesAndTheSliderIsReadAtSave) {
 
     dialog.OnOptionCheck();
     EXPECT_TRUE(dialog.m_bOptionsChanged);
-}
-
-TEST(ConfigValidation, IntegerFields) {
-    const std::tuple<const char*, int, int, std::optional<std::string>> cases[] = {
-        {"10", 0, 60, std::nullopt},
-        {" 60 ", 0, 60, std::nullopt},
-        {"0", 0, 60, std::nullopt},
-        {"61", 0, 60, "Enter an integer between 0 and 60."},
-        {"-1", 0, 60, "Enter an integer between 0 and 60."},
-        {"0", 1, 100, "Enter an integer between 1 and 100."},
-        {"99999999999", 1, 100, "Enter an integer between 1 and 100."},
-        {"", 0, 60, "Enter an integer."},
-        {"1x", 0, 60, "Enter an integer."},
-        {"+", 0, 60, "Enter an integer."},
-    };
-    for (const auto& [text, low, high, expected] : cases) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(IntegerFieldError(text, low, high), expected);
-    }
 }
 
 }  // namespace

@@ -115,6 +115,25 @@ TEST(DialogTemplate, RadioIndexRestartsAtEachGroup) {
         EXPECT_EQ(RadioIndex(dialog, id), index) << id;
 }
 
+TEST(DialogTemplate, ARadioGroupRunsToTheNextGroupStartAndSkipsOtherControls) {
+    const DialogControl controls[] = {
+        {10, ControlKind::kRadioButton, "a", {0, 0, 9, 9}, kEveryPage, kStyleGroup, 0},
+        {11, ControlKind::kEdit, "", {0, 0, 9, 9}, kEveryPage, 0, 0},
+        {12, ControlKind::kRadioButton, "b", {0, 0, 9, 9}, kEveryPage, 0, 0},
+        {13, ControlKind::kRadioButton, "c", {0, 0, 9, 9}, kEveryPage, kStyleGroup, 0},
+        {14, ControlKind::kRadioButton, "d", {0, 0, 9, 9}, kEveryPage, 0, 0},
+    };
+    const DialogTemplate dialog{1, "", "", 8, 100, 100, controls};
+    EXPECT_EQ(RadioGroup(dialog, 10), (std::vector<int>{10, 12}));
+    EXPECT_EQ(RadioGroup(dialog, 13), (std::vector<int>{13, 14}));
+    EXPECT_TRUE(RadioGroup(dialog, 12).empty());  // not a group's start
+    // The size buttons, in the size table's order.
+    std::vector<int> sizes;
+    for (const SizeOption& option : SizeOptions())
+        sizes.push_back(option.id);
+    EXPECT_EQ(RadioGroup(ConfigDialogTemplate(), kCtlSize320), sizes);
+}
+
 TEST(DialogTemplate, UpDownsDriveTheEditJustBeforeThem) {
     // The logic pairs each up-down with its edit; the views find the buddy already made.
     const std::pair<int, int> pairs[] = {{kCtlPasswordDelaySpin, kCtlPasswordDelay},

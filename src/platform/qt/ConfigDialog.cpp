@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -50,13 +49,18 @@ class QtConfigDialog : public QDialog, public IConfigView, public IFileChooser, 
     // IConfigView
     void ShowControl(int id, bool show) override { m_controls.Widget(id)->setVisible(show); }
     void EnableControl(int id, bool enable) override { m_controls.Widget(id)->setEnabled(enable); }
-    int SelectedTab() override { return m_tabs.currentIndex(); }
-    std::vector<std::string> ListItems() override {
-        std::vector<std::string> items;
-        for (int i = 0; i < m_list.count(); ++i)
-            items.push_back(ListText(i));
-        return items;
+    std::string GetText(int id) override {
+        return m_controls.Get<QLineEdit>(id).text().toStdString();
     }
+    void SetText(int id, const std::string& text) override;
+    bool GetCheck(int id) override { return m_controls.Get<QAbstractButton>(id).isChecked(); }
+    void SetCheck(int id, bool checked) override;
+    void FocusText(int id) override {
+        auto& edit = m_controls.Get<QLineEdit>(id);
+        edit.setFocus();
+        edit.selectAll();
+    }
+    int SelectedTab() override { return m_tabs.currentIndex(); }
     int ListCount() override { return m_list.count(); }
     int ListSelection() override { return m_list.currentRow(); }
     void ListSelect(int index) override {
@@ -100,7 +104,6 @@ class QtConfigDialog : public QDialog, public IConfigView, public IFileChooser, 
     int MonitorCount() override { return static_cast<int>(QGuiApplication::screens().size()); }
     int ScreenWidth() override { return QGuiApplication::primaryScreen()->geometry().width(); }
     int ScreenHeight() override { return QGuiApplication::primaryScreen()->geometry().height(); }
-    bool UpdateData(bool pull) override;
     void EndDialog(int result) override { QDialog::done(result); }
 
     // IFileChooser
@@ -111,86 +114,60 @@ class QtConfigDialog : public QDialog, public IConfigView, public IFileChooser, 
     void SetCapture(bool capture) override;
 
   protected:
-    void accept() override { m_logic.OnOK(); }
-    void reject() override { m_logic.OnCancel(); }
+    void accept() override { m_logic.OnCommand(kCtlAccept); }
+    void reject() override { m_logic.OnCommand(kCtlCancel); }
 
   private:
     void Connect(const ConfigDialogServices& services);
-    bool PullInteger(QLineEdit& edit, int low, int high, int& field);
 
-    IMessageBox& m_messages;
     CConfigDlg m_logic;
     CHyperLink m_link;
     DialogControls m_controls;
     QTabBar& m_tabs;
     QListWidget& m_list;
     QSlider& m_slider;
-    QLineEdit& m_delayEdit;
-    QLineEdit& m_sensitivityEdit;
-    QCheckBox& m_span;
-    QCheckBox& m_random;
-    QCheckBox& m_mute;
-    QCheckBox& m_aspect;
-    QLabel& m_version;
     LinkLabel& m_linkLabel;
-    QButtonGroup* m_sizes;
 };
 
 QtConfigDialog::QtConfigDialog(const ConfigDialogServices& services)
-    : m_messages(services.messages),
-      m_logic(*this, services.profile, services.messages, services.shell, *this,
-              services.addresses),
+    : m_logic(*this, services.profile, services.messages, services.shell, *this, services.addresses,
+              services.checkForUpdate),
       m_link(services.linkPlatform, *this, services.messages, kAppName),
       m_controls(*this, ConfigDialogTemplate()),
       m_tabs(m_controls.Get<QTabBar>(kCtlTabs)),
       m_list(m_controls.Get<QListWidget>(kCtlFileList)),
       m_slider(m_controls.Get<QSlider>(kCtlVolume)),
-      m_delayEdit(m_controls.Get<QLineEdit>(kCtlPasswordDelay)),
-      m_sensitivityEdit(m_controls.Get<QLineEdit>(kCtlMouseSensitivity)),
-      m_span(m_controls.Get<QCheckBox>(kCtlSpanMonitors)),
-      m_random(m_controls.Get<QCheckBox>(kCtlRandom)),
-      m_mute(m_controls.Get<QCheckBox>(kCtlMute)),
-      m_aspect(m_controls.Get<QCheckBox>(kCtlMaintainAspect)),
-      m_version(m_controls.Get<QLabel>(kCtlVersion)),
-      m_linkLabel(m_controls.Get<LinkLabel>(kCtlLink)),
-      m_sizes(new QButtonGroup(this)) {
+      m_linkLabel(m_controls.Get<LinkLabel>(kCtlLink)) {
     setPalette(BlackOnWhite());
     setAutoFillBackground(true);
     Connect(services);
 }
 
-// Each control's behaviour, by id.
+// Every click goes to the logic's command dispatch; each radio group is a button group, so that
+// its buttons exclude one another and the arrow keys move within it.
 void QtConfigDialog::Connect(const ConfigDialogServices& services) {
-    const std::pair<int, void (CConfigDlg::*)()> clicks[] = {
-        {kCtlAccept, &CConfigDlg::OnOK},
-        {kCtlCancel, &CConfigDlg::OnCancel},
-        {kCtlDelete, &CConfigDlg::OnDelete},
-        {kCtlClearAll, &CConfigDlg::OnClearAll},
-        {kCtlAdd, &CConfigDlg::OnAdd},
-        {kCtlMoveDown, &CConfigDlg::OnMoveDown},
-        {kCtlMoveUp, &CConfigDlg::OnMoveUp},
-        {kCtlSave, &CConfigDlg::OnSave},
-        {kCtlSupportMail, &CConfigDlg::OnSupportMail},
-        {kCtlDonate, &CConfigDlg::OnDonate},
-        {kCtlSpanMonitors, &CConfigDlg::OnOptionCheck},
-        {kCtlRandom, &CConfigDlg::OnOptionCheck},
-        {kCtlMaintainAspect, &CConfigDlg::OnOptionCheck},
-        {kCtlMute, &CConfigDlg::OnOptionCheck},
-    };
-    for (const auto& [id, handler] : clicks) {
-        connect(&m_controls.Get<QAbstractButton>(id), &QAbstractButton::clicked,
-                [this, handler = handler] { (m_logic.*handler)(); });
+    QButtonGroup* group = nullptr;
+    for (const DialogControl& control : ConfigDialogTemplate().controls) {
+        if (control.style & kStyleGroup)
+            group = nullptr;
+        switch (control.kind) {
+            case ControlKind::kRadioButton:
+                if (!group)
+                    group = new QButtonGroup(this);
+                group->addButton(&m_controls.Get<QRadioButton>(control.id));
+                [[fallthrough]];
+            case ControlKind::kPushButton:
+            case ControlKind::kDefPushButton:
+            case ControlKind::kCheckBox:
+                connect(&m_controls.Get<QAbstractButton>(control.id), &QAbstractButton::clicked,
+                        [this, id = control.id] { m_logic.OnCommand(id); });
+                break;
+            default:
+                break;
+        }
     }
     // Enter with the focus on Cancel cancels.
     m_controls.Get<QPushButton>(kCtlCancel).setAutoDefault(true);
-    connect(&m_controls.Get<QPushButton>(kCtlCheckUpdate), &QPushButton::clicked,
-            services.checkForUpdate);
-    for (const auto& option : SizeOptions()) {
-        const int index = RadioIndex(ConfigDialogTemplate(), option.id);
-        auto& radio = m_controls.Get<QRadioButton>(option.id);
-        m_sizes->addButton(&radio, index);
-        connect(&radio, &QRadioButton::clicked, [this, index] { m_logic.OnSizeRadio(index); });
-    }
     for (int id : {kCtlPasswordDelaySpin, kCtlMouseSensitivitySpin}) {
         m_controls.Get<UpDown>(id).OnMoved([this, id](int p) { m_logic.OnVScroll(id, p); });
     }
@@ -232,52 +209,26 @@ void QtConfigDialog::SetCapture(bool capture) {
     }
 }
 
-bool QtConfigDialog::PullInteger(QLineEdit& edit, int low, int high, int& field) {
-    const std::string text = edit.text().toStdString();
-    if (auto error = IntegerFieldError(text, low, high)) {
-        m_messages.Show(*error, kAppName, kMbOk | kMbIconExclamation);
-        edit.setFocus();
-        edit.selectAll();
-        return false;
+void QtConfigDialog::SetText(int id, const std::string& text) {
+    QWidget* widget = m_controls.Widget(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        edit->setText(QString::fromStdString(text));
+    } else {
+        m_controls.Get<QLabel>(id).setText(QString::fromStdString(text));
     }
-    field = std::stoi(text);
-    return true;
 }
 
-bool QtConfigDialog::UpdateData(bool pull) {
-    CConfigDlg& d = m_logic;
-    auto pushCheck = [](QCheckBox& box, int value) { box.setChecked(value == 1); };
-    if (!pull) {
-        pushCheck(m_span, d.m_bSpanMonitors);
-        pushCheck(m_random, d.m_bRandom);
-        pushCheck(m_mute, d.m_bMute);
-        m_delayEdit.setText(QString::number(d.m_nPasswordDelayText));
-        m_sensitivityEdit.setText(QString::number(d.m_nMouseSensitivityText));
-        pushCheck(m_aspect, d.m_bMaintainAspect);
-        if (auto* selected = m_sizes->button(d.m_nVideoSizeNum)) {
-            selected->setChecked(true);
-        } else if (auto* checked = m_sizes->checkedButton()) {
-            m_sizes->setExclusive(false);
-            checked->setChecked(false);
-            m_sizes->setExclusive(true);
-        }
-        m_version.setText(QString::fromStdString(d.m_strVersion));
-        return true;
+void QtConfigDialog::SetCheck(int id, bool checked) {
+    auto& button = m_controls.Get<QAbstractButton>(id);
+    QButtonGroup* group = button.group();
+    if (!checked && button.isChecked() && group && group->exclusive()) {
+        // An exclusive group keeps one button checked; this one is cleared all the same.
+        group->setExclusive(false);
+        button.setChecked(false);
+        group->setExclusive(true);
+        return;
     }
-    // In exchange order; the pull stops at the first field that fails.
-    d.m_bSpanMonitors = m_span.isChecked() ? 1 : 0;
-    d.m_bRandom = m_random.isChecked() ? 1 : 0;
-    d.m_bMute = m_mute.isChecked() ? 1 : 0;
-    if (!PullInteger(m_delayEdit, kPasswordDelayMin, kPasswordDelayMax, d.m_nPasswordDelayText)) {
-        return false;
-    }
-    if (!PullInteger(m_sensitivityEdit, kMouseSensitivityMin, kMouseSensitivityMax,
-                     d.m_nMouseSensitivityText)) {
-        return false;
-    }
-    d.m_bMaintainAspect = m_aspect.isChecked() ? 1 : 0;
-    d.m_nVideoSizeNum = m_sizes->checkedId();
-    return true;
+    button.setChecked(checked);
 }
 
 std::optional<ChosenFiles> QtConfigDialog::Choose(const std::string& initialFolder) {

@@ -22,7 +22,7 @@ class Win32ConfigView : public IConfigView, public IFileChooser, public ILinkWid
     explicit Win32ConfigView(const ConfigDialogServices& services)
         : m_services(services),
           m_logic(*this, services.profile, services.messages, services.shell, *this,
-                  services.addresses),
+                  services.addresses, services.checkForUpdate),
           m_link(services.linkPlatform, *this, services.messages, kAppName) {}
     ~Win32ConfigView() override {
         if (m_linkFont)
@@ -35,13 +35,19 @@ class Win32ConfigView : public IConfigView, public IFileChooser, public ILinkWid
     // IConfigView
     void ShowControl(int id, bool show) override { ShowWindow(Item(id), show ? SW_SHOW : SW_HIDE); }
     void EnableControl(int id, bool enable) override { EnableWindow(Item(id), enable); }
-    int SelectedTab() override { return TabCtrl_GetCurSel(Item(kCtlTabs)); }
-    std::vector<std::string> ListItems() override {
-        std::vector<std::string> items;
-        for (int i = 0; i < ListCount(); ++i)
-            items.push_back(ListText(i));
-        return items;
+    std::string GetText(int id) override;
+    void SetText(int id, const std::string& text) override {
+        SetDlgItemTextA(m_dialog, id, text.c_str());
     }
+    bool GetCheck(int id) override { return IsDlgButtonChecked(m_dialog, id) == BST_CHECKED; }
+    void SetCheck(int id, bool checked) override {
+        CheckDlgButton(m_dialog, id, checked ? BST_CHECKED : BST_UNCHECKED);
+    }
+    void FocusText(int id) override {
+        SetFocus(Item(id));
+        SendMessageA(Item(id), EM_SETSEL, 0, -1);
+    }
+    int SelectedTab() override { return TabCtrl_GetCurSel(Item(kCtlTabs)); }
     int ListCount() override { return static_cast<int>(List(LB_GETCOUNT, 0, 0)); }
     int ListSelection() override { return static_cast<int>(List(LB_GETCURSEL, 0, 0)); }
     void ListSelect(int index) override { List(LB_SETCURSEL, static_cast<WPARAM>(index), 0); }
@@ -91,7 +97,6 @@ class Win32ConfigView : public IConfigView, public IFileChooser, public ILinkWid
     int MonitorCount() override { return GetSystemMetrics(SM_CMONITORS); }
     int ScreenWidth() override { return GetSystemMetrics(SM_CXSCREEN); }
     int ScreenHeight() override { return GetSystemMetrics(SM_CYSCREEN); }
-    bool UpdateData(bool pull) override;
     void EndDialog(int result) override { ::EndDialog(m_dialog, result); }
 
     // IFileChooser
@@ -114,7 +119,6 @@ class Win32ConfigView : public IConfigView, public IFileChooser, public ILinkWid
     BOOL OnInitDialog(HWND dialog);
     void FitLinkToText();
     void OnCommand(int id, int notification);
-    bool PullInteger(int id, int low, int high, int& field);
     static LRESULT CALLBACK LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR, DWORD_PTR self);
 
@@ -177,54 +181,11 @@ void Win32ConfigView::SetLinkUnderline(bool underline) {
     m_linkFont = made;
 }
 
-bool Win32ConfigView::PullInteger(int id, int low, int high, int& field) {
+std::string Win32ConfigView::GetText(int id) {
+    // The dialog's edits hold small numbers; this is far more than any of them takes.
     char buffer[64] = {};
     GetDlgItemTextA(m_dialog, id, buffer, sizeof buffer);
-    if (auto error = IntegerFieldError(buffer, low, high)) {
-        m_services.messages.Show(*error, kAppName, kMbOk | kMbIconExclamation);
-        SetFocus(Item(id));
-        SendMessageA(Item(id), EM_SETSEL, 0, -1);
-        return false;
-    }
-    field = std::stoi(buffer);
-    return true;
-}
-
-bool Win32ConfigView::UpdateData(bool pull) {
-    CConfigDlg& d = m_logic;
-    const int checks[] = {kCtlSpanMonitors, kCtlRandom, kCtlMute, kCtlMaintainAspect};
-    int* fields[] = {&d.m_bSpanMonitors, &d.m_bRandom, &d.m_bMute, &d.m_bMaintainAspect};
-    const DialogTemplate& dialog = ConfigDialogTemplate();
-    if (!pull) {
-        for (std::size_t i = 0; i < std::size(checks); ++i)
-            CheckDlgButton(m_dialog, checks[i], *fields[i] == 1 ? BST_CHECKED : BST_UNCHECKED);
-        SetDlgItemInt(m_dialog, kCtlPasswordDelay, static_cast<UINT>(d.m_nPasswordDelayText), TRUE);
-        SetDlgItemInt(m_dialog, kCtlMouseSensitivity, static_cast<UINT>(d.m_nMouseSensitivityText),
-                      TRUE);
-        for (const SizeOption& option : SizeOptions()) {
-            const bool selected = RadioIndex(dialog, option.id) == d.m_nVideoSizeNum;
-            CheckDlgButton(m_dialog, option.id, selected ? BST_CHECKED : BST_UNCHECKED);
-        }
-        SetDlgItemTextA(m_dialog, kCtlVersion, d.m_strVersion.c_str());
-        return true;
-    }
-    // In exchange order; the pull stops at the first field that fails.
-    d.m_bSpanMonitors = IsDlgButtonChecked(m_dialog, kCtlSpanMonitors) == BST_CHECKED;
-    d.m_bRandom = IsDlgButtonChecked(m_dialog, kCtlRandom) == BST_CHECKED;
-    d.m_bMute = IsDlgButtonChecked(m_dialog, kCtlMute) == BST_CHECKED;
-    if (!PullInteger(kCtlPasswordDelay, kPasswordDelayMin, kPasswordDelayMax,
-                     d.m_nPasswordDelayText) ||
-        !PullInteger(kCtlMouseSensitivity, kMouseSensitivityMin, kMouseSensitivityMax,
-                     d.m_nMouseSensitivityText)) {
-        return false;
-    }
-    d.m_bMaintainAspect = IsDlgButtonChecked(m_dialog, kCtlMaintainAspect) == BST_CHECKED;
-    d.m_nVideoSizeNum = -1;
-    for (const SizeOption& option : SizeOptions()) {
-        if (IsDlgButtonChecked(m_dialog, option.id) == BST_CHECKED)
-            d.m_nVideoSizeNum = RadioIndex(dialog, option.id);
-    }
-    return true;
+    return buffer;
 }
 
 std::optional<ChosenFiles> Win32ConfigView::Choose(const std::string& initialFolder) {
@@ -277,56 +238,9 @@ BOOL Win32ConfigView::OnInitDialog(HWND dialog) {
 }
 
 void Win32ConfigView::OnCommand(int id, int notification) {
-    if (notification != BN_CLICKED && id != IDOK && id != IDCANCEL)
-        return;
-    const int radio = RadioIndex(ConfigDialogTemplate(), id);
-    if (radio >= 0) {
-        m_logic.OnSizeRadio(radio);
-        return;
-    }
-    switch (id) {
-        case IDOK:
-            m_logic.OnOK();
-            break;
-        case IDCANCEL:
-            m_logic.OnCancel();
-            break;
-        case kCtlSave:
-            m_logic.OnSave();
-            break;
-        case kCtlAdd:
-            m_logic.OnAdd();
-            break;
-        case kCtlDelete:
-            m_logic.OnDelete();
-            break;
-        case kCtlClearAll:
-            m_logic.OnClearAll();
-            break;
-        case kCtlMoveUp:
-            m_logic.OnMoveUp();
-            break;
-        case kCtlMoveDown:
-            m_logic.OnMoveDown();
-            break;
-        case kCtlDonate:
-            m_logic.OnDonate();
-            break;
-        case kCtlSupportMail:
-            m_logic.OnSupportMail();
-            break;
-        case kCtlCheckUpdate:
-            m_services.checkForUpdate();
-            break;
-        case kCtlSpanMonitors:
-        case kCtlRandom:
-        case kCtlMute:
-        case kCtlMaintainAspect:
-            m_logic.OnOptionCheck();
-            break;
-        default:
-            break;
-    }
+    // Enter and Esc arrive as IDOK and IDCANCEL with a notification of their own.
+    if (notification == BN_CLICKED || id == IDOK || id == IDCANCEL)
+        m_logic.OnCommand(id);
 }
 
 INT_PTR CALLBACK Win32ConfigView::DialogProc(HWND dialog, UINT message, WPARAM wParam,
@@ -368,7 +282,7 @@ INT_PTR CALLBACK Win32ConfigView::DialogProc(HWND dialog, UINT message, WPARAM w
             return reinterpret_cast<INT_PTR>(self->m_white);
         }
         case WM_CLOSE:
-            self->m_logic.OnCancel();
+            self->m_logic.OnCommand(kCtlCancel);
             return TRUE;
         default:
             return FALSE;
