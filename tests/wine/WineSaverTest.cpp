@@ -422,7 +422,7 @@ class WineMediaFoundation : public WineSaver {
     }
 
     // Where the graph notes each session that did not answer: wine 8's video renderer can
-    // deadlock when a session's clock stops (see MediaFoundationMedia.cpp), and then nothing in
+    // deadlock when a session's clock stops (see MediaFoundationGraph.h), and then nothing in
     // that process reads a file again. A test whose path stops the clock repeats an attempt in
     // which that was witnessed; any other missing picture fails it.
     static std::string StuckTrace() { return World().home / "media-trace"; }
@@ -500,7 +500,7 @@ TEST_F(WineMediaFoundation, TheGraphOnGeneratedClips) {
     mkdir(noSound.c_str(), 0700);
     // The probe's lines in order; each case runs until its last one. Its rewind ("again") is
     // not asked for here: it stops the session's clock, where wine 8's video renderer can
-    // deadlock (see MediaFoundationMedia.cpp), after which nothing in the process reads a file.
+    // deadlock (see MediaFoundationGraph.h), after which nothing in the process reads a file.
     const std::vector<std::string> lines = {"built", "size", "length", "muted", "playing", "ended"};
     const struct {
         const char* what;

@@ -1,0 +1,220 @@
+// The Media Foundation graph's lifetime, its control and position entries, and the session's
+// events, taken on the graph's thread whenever playback asks something of it.
+#include "platform/win32/MediaFoundationGraph.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace zelm {
+
+MediaFoundationGraph::~MediaFoundationGraph() {
+    const bool closed = m_session && SUCCEEDED(m_session->Close()) &&
+                        Await([this] { return m_closed; }, kAnswerTimeoutMs);
+    if (closed)
+        m_session->Shutdown();
+    else if (m_session)
+        NoteStuck();
+    LetGo();
+    if (m_hiddenWindow)
+        DestroyWindow(m_hiddenWindow);
+    // Media Foundation's shutdown waits for the work on its threads to end, which a stuck
+    // session's never does: after one, Media Foundation is left running.
+    if (!m_stuck)
+        m_mf.shutdown();
+}
+
+void MediaFoundationGraph::Release() {
+    if (--m_references == 0)
+        delete this;
+}
+
+bool MediaFoundationGraph::RenderFile(const std::string& path) {
+    if (path.empty() || m_session)
+        return false;
+    m_path = path;
+    m_hiddenWindow = MakeHiddenWindow();
+    m_target = m_hiddenWindow;
+    return m_hiddenWindow && Open();
+}
+
+void MediaFoundationGraph::Run() {
+    HandleEvents();
+    if (m_failed || m_running)
+        return;
+    m_running = true;
+    // While a stop is under way, its answer starts playback.
+    if (!m_stopping)
+        StartAtNext();
+}
+
+void MediaFoundationGraph::Stop() {
+    HandleEvents();
+    if (m_running && m_started && !m_stopping && !m_stopped && !m_failed)
+        m_session->Pause();
+    m_running = false;
+}
+
+double MediaFoundationGraph::get_CurrentPosition() {
+    HandleEvents();
+    if (m_stopping && GetTickCount64() - m_stopSince > kAnswerTimeoutMs)
+        Reopen();
+    if (m_ended || m_failed)
+        return m_duration;
+    MFTIME time = 0;
+    if (m_stopping || m_stopped || m_starting || !m_clock || FAILED(m_clock->GetTime(&time)))
+        return m_position;
+    m_position = static_cast<double>(time) / k100nsPerSecond;
+    // Some sources never say that they ended: their clock runs on past the length.
+    if (m_running && m_position >= m_duration) {
+        m_ended = true;
+        return m_duration;
+    }
+    return m_position;
+}
+
+// The session takes a new start only once it has stopped (a start right after a stop can
+// be lost, and the session with it): the start waits for the stop's event. A session that
+// has reached the end of its file stops by itself: then it is not asked to stop again.
+void MediaFoundationGraph::put_CurrentPosition(double seconds) {
+    HandleEvents();
+    if (m_failed)
+        return;
+    m_ended = false;
+    m_position = seconds;
+    m_nextStart = seconds;
+    if (!m_started || m_stopping)
+        return;
+    if (m_stopped) {
+        if (m_running)
+            StartAtNext();
+        return;
+    }
+    if (SUCCEEDED(m_session->Stop()))
+        AwaitStop();
+}
+
+// A session that does not answer is let go and the file opened again, where it was to
+// start, in the same window at the same level.
+void MediaFoundationGraph::Reopen() {
+    NoteStuck();
+    LetGo();
+    m_stopping = m_stopped = m_starting = m_started = false;
+    m_target = m_hiddenWindow;
+    if (!Open()) {
+        m_failed = true;
+        return;
+    }
+    ShowPicture();
+    if (m_attenuation)
+        put_Volume(*m_attenuation);
+    if (m_running && !m_ended)
+        StartAtNext();
+}
+
+// Starts where put_CurrentPosition asked, else where the file stands.
+void MediaFoundationGraph::StartAtNext() {
+    PROPVARIANT start;
+    PropVariantInit(&start);
+    if (m_nextStart) {
+        start.vt = VT_I8;
+        start.hVal.QuadPart = static_cast<LONGLONG>(*m_nextStart * k100nsPerSecond);
+        m_nextStart.reset();
+    }
+    m_starting = SUCCEEDED(m_session->Start(&GUID_NULL, &start));
+    m_started = m_started || m_starting;
+    m_stopped = m_stopped && !m_starting;
+}
+
+// A witness for the tests under wine, whose renderer can deadlock when the clock stops: when
+// the environment names a file in ZELM_MEDIA_TRACE, each session that did not answer adds
+// a line to it, so that a test can tell that from a fault of ours. Without the variable
+// (any normal run) nothing is written.
+void MediaFoundationGraph::NoteStuck() {
+    m_stuck = true;
+    const char* path = std::getenv("ZELM_MEDIA_TRACE");
+    if (!path)
+        return;
+    if (std::FILE* file = std::fopen(path, "ab")) {
+        std::fputs("a session did not answer\n", file);
+        std::fclose(file);
+    }
+}
+
+void MediaFoundationGraph::AwaitStop() {
+    m_stopping = true;
+    m_stopSince = GetTickCount64();
+}
+
+// Takes every event the session has queued, without waiting.
+void MediaFoundationGraph::HandleEvents() {
+    if (!m_session)
+        return;
+    for (;;) {
+        IMFMediaEvent* event = nullptr;
+        if (FAILED(m_session->GetEvent(MF_EVENT_FLAG_NO_WAIT, &event)) || !event)
+            return;
+        MediaEventType type = MEUnknown;
+        HRESULT status = S_OK;
+        UINT32 topologyStatus = 0;
+        event->GetType(&type);
+        event->GetStatus(&status);
+        if (type == MESessionTopologyStatus)
+            event->GetUINT32(MF_EVENT_TOPOLOGY_STATUS, &topologyStatus);
+        event->Release();
+        if (FAILED(status)) {
+            // A file that cannot go on counts as ended, so that playback moves on.
+            m_failed = true;
+            continue;
+        }
+        switch (type) {
+            case MESessionTopologyStatus:
+                if (topologyStatus == MF_TOPOSTATUS_READY)
+                    m_connected = true;
+                break;
+            case MESessionStarted:
+                m_starting = false;
+                break;
+            case MEEndOfPresentation:
+                // An end from before a new start is not the new start's end.
+                if (!m_stopping && !m_starting)
+                    m_ended = true;
+                // The session now stops by itself and says so with MESessionEnded.
+                if (!m_stopping)
+                    AwaitStop();
+                break;
+            case MESessionStopped:
+            case MESessionEnded:
+                m_stopping = false;
+                m_stopped = true;
+                if (m_running && m_nextStart)
+                    StartAtNext();
+                else if (type == MESessionEnded && !m_starting)
+                    m_ended = true;
+                break;
+            case MESessionClosed:
+                m_closed = true;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// Handles events until done() or the time is out. Only messages that other threads send to
+// this thread's windows are delivered meanwhile (a renderer may send some); posted ones,
+// the ticks among them, wait.
+bool MediaFoundationGraph::Await(const std::function<bool()>& done, DWORD timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        HandleEvents();
+        if (done())
+            return true;
+        if (GetTickCount64() >= end)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+}  // namespace zelm

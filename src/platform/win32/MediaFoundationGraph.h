@@ -1,0 +1,139 @@
+// The Media Foundation graph's class, shared by the files that hold its parts:
+// MediaFoundationGraph.cpp (lifetime, control, position and the session's events),
+// MediaFoundationSession.cpp (the source, the topology and the services taken from the session)
+// and MediaFoundationOutput.cpp (the picture's window and place, and the sound's level).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/win32/ComSupport.h"
+#include "platform/win32/MediaFoundationEntries.h"
+#include "platform/win32/Win32Api.h"
+// After <windows.h>, like the headers in MediaFoundationEntries.h.
+#include <mferror.h>
+
+namespace zelm {
+
+// How long a build may take to read the file's header, and to connect its decoders and
+// renderers; how long a session may take to answer a stop or a close before it counts as stuck.
+// Wine 8's video renderer can deadlock when the clock stops (often at a file's first end): told
+// to stop, it waits for its drawing thread, which waits for a lock it holds. The session then
+// never answers again, its shutdown would wait for ever, and no file can be read in the process
+// after it. Every wait on the session is therefore bounded.
+inline constexpr DWORD kReadTimeoutMs = 10000;
+inline constexpr DWORD kBuildTimeoutMs = 30000;
+inline constexpr DWORD kAnswerTimeoutMs = 2000;
+
+inline constexpr double k100nsPerSecond = 1e7;
+
+// The hidden window the renderer draws into while the picture has nowhere to go.
+HWND MakeHiddenWindow();
+
+// One file in one session. The session's events are taken on this thread, whenever playback
+// asks something of the graph (each tick asks for the position): no thread of ours ever
+// touches the graph.
+class MediaFoundationGraph final : public zelm::IGraphBuilder,
+                                   public zelm::IBasicVideo,
+                                   public zelm::IVideoWindow,
+                                   public zelm::IBasicAudio,
+                                   public zelm::IMediaControl,
+                                   public zelm::IMediaPosition {
+  public:
+    explicit MediaFoundationGraph(const MediaFoundationEntries& mf) : m_mf(mf) {}
+    ~MediaFoundationGraph();
+
+    void Release() override;
+
+    bool RenderFile(const std::string& path) override;
+    zelm::IBasicVideo* QueryBasicVideo() override { return Reference(this); }
+    zelm::IVideoWindow* QueryVideoWindow() override { return Reference(this); }
+    zelm::IBasicAudio* QueryBasicAudio() override { return Reference(this); }
+    zelm::IMediaControl* QueryMediaControl() override { return Reference(this); }
+    zelm::IMediaPosition* QueryMediaPosition() override { return Reference(this); }
+
+    void GetVideoSize(long& width, long& height) override;
+
+    void put_Owner(WindowHandle owner) override;
+    // Input over the picture is the owner's own: there is no window in between.
+    void put_MessageDrain(WindowHandle) override {}
+    // No window of the graph's own to style: the picture shows once the session runs.
+    void put_WindowStyle(long) override {}
+    void SetWindowPosition(long left, long top, long width, long height) override;
+    void put_Visible(bool visible) override;
+    // The pointer over the picture is the owner's, shown or hidden by the owner.
+    void HideCursor(bool) override {}
+
+    void put_Volume(long attenuation) override;
+
+    void Run() override;
+    void Stop() override;
+
+    double get_CurrentPosition() override;
+    double get_StopTime() override { return m_duration; }
+    void put_CurrentPosition(double seconds) override;
+
+    bool ReadVolume(float& amplitude, bool& muted);
+
+  private:
+    template <typename Interface>
+    Interface* Reference(Interface* self) {
+        ++m_references;
+        return self;
+    }
+
+    // The session (MediaFoundationSession.cpp).
+    bool Open();
+    bool Connect(bool& sound);
+    void LetGo();
+    bool OpenSource(const std::string& path);
+    bool StartSession(bool& sound);
+    void AddBranch(IMFTopology& topology, IMFStreamDescriptor& stream, IMFActivate& renderer);
+    void TakeServices();
+
+    // The picture (MediaFoundationOutput.cpp).
+    void ShowPicture();
+
+    // Playback and the session's events (MediaFoundationGraph.cpp).
+    void Reopen();
+    void StartAtNext();
+    void NoteStuck();
+    void AwaitStop();
+    void HandleEvents();
+    bool Await(const std::function<bool()>& done, DWORD timeoutMs);
+
+    const MediaFoundationEntries& m_mf;
+    int m_references = 1;
+    std::string m_path;
+    IMFMediaSource* m_source = nullptr;
+    IMFPresentationDescriptor* m_presentation = nullptr;
+    IMFMediaSession* m_session = nullptr;
+    IMFVideoDisplayControl* m_display = nullptr;
+    IMFSimpleAudioVolume* m_volume = nullptr;
+    IMFPresentationClock* m_clock = nullptr;
+    HWND m_hiddenWindow = nullptr;
+    HWND m_target = nullptr;  // where the renderer draws now
+    HWND m_owner = nullptr;
+    RECT m_picture{};
+    bool m_placed = false;
+    bool m_visible = true;
+    SIZE m_videoSize{};
+    std::optional<long> m_attenuation;  // the last level asked for
+    double m_duration = 0.0;
+    double m_position = 0.0;            // the last known, or the one asked for
+    std::optional<double> m_nextStart;  // where the next start goes; else on from here
+    bool m_connected = false;
+    bool m_running = false;   // playback wants the file playing
+    bool m_started = false;   // the session has been started once
+    bool m_starting = false;  // started, and the session has not yet said so
+    bool m_stopping = false;  // stopping, and the session has not yet said that it stopped
+    bool m_stopped = false;   // the session has stopped: a start may follow at once
+    ULONGLONG m_stopSince = 0;
+    bool m_ended = false;
+    bool m_failed = false;
+    bool m_closed = false;
+    bool m_stuck = false;  // a session of this graph did not answer
+};
+
+}  // namespace zelm
