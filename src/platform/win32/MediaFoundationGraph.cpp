@@ -23,11 +23,6 @@ MediaFoundationGraph::~MediaFoundationGraph() {
         m_mf.shutdown();
 }
 
-void MediaFoundationGraph::Release() {
-    if (--m_references == 0)
-        delete this;
-}
-
 bool MediaFoundationGraph::RenderFile(const std::string& path) {
     if (path.empty() || m_session)
         return false;

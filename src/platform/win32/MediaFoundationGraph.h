@@ -11,6 +11,7 @@
 #include "platform/win32/ComSupport.h"
 #include "platform/win32/MediaFoundationEntries.h"
 #include "platform/win32/Win32Api.h"
+#include "player/WholeGraph.h"
 // After <windows.h>, like the headers in MediaFoundationEntries.h.
 #include <mferror.h>
 
@@ -34,24 +35,12 @@ HWND MakeHiddenWindow();
 // One file in one session. The session's events are taken on this thread, whenever playback
 // asks something of the graph (each tick asks for the position): no thread of ours ever
 // touches the graph.
-class MediaFoundationGraph final : public zelm::IGraphBuilder,
-                                   public zelm::IBasicVideo,
-                                   public zelm::IVideoWindow,
-                                   public zelm::IBasicAudio,
-                                   public zelm::IMediaControl,
-                                   public zelm::IMediaPosition {
+class MediaFoundationGraph final : public zelm::WholeGraph {
   public:
     explicit MediaFoundationGraph(const MediaFoundationEntries& mf) : m_mf(mf) {}
-    ~MediaFoundationGraph();
-
-    void Release() override;
+    ~MediaFoundationGraph() override;
 
     bool RenderFile(const std::string& path) override;
-    zelm::IBasicVideo* QueryBasicVideo() override { return Reference(this); }
-    zelm::IVideoWindow* QueryVideoWindow() override { return Reference(this); }
-    zelm::IBasicAudio* QueryBasicAudio() override { return Reference(this); }
-    zelm::IMediaControl* QueryMediaControl() override { return Reference(this); }
-    zelm::IMediaPosition* QueryMediaPosition() override { return Reference(this); }
 
     void GetVideoSize(long& width, long& height) override;
 
@@ -77,12 +66,6 @@ class MediaFoundationGraph final : public zelm::IGraphBuilder,
     bool ReadVolume(float& amplitude, bool& muted);
 
   private:
-    template <typename Interface>
-    Interface* Reference(Interface* self) {
-        ++m_references;
-        return self;
-    }
-
     // The session (MediaFoundationSession.cpp).
     bool Open();
     bool Connect(bool& sound);
@@ -104,7 +87,6 @@ class MediaFoundationGraph final : public zelm::IGraphBuilder,
     bool Await(const std::function<bool()>& done, DWORD timeoutMs);
 
     const MediaFoundationEntries& m_mf;
-    int m_references = 1;
     std::string m_path;
     IMFMediaSource* m_source = nullptr;
     IMFPresentationDescriptor* m_presentation = nullptr;
