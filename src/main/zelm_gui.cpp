@@ -89,7 +89,7 @@ class LinuxModes : public IAppHost {
             m_modeUnavailable = true;
             return;
         }
-        XdgShell shell;
+        XdgShell shell(m_messages);
         XdgLinkPlatform linkPlatform([] { QApplication::beep(); });
         // The update check and its proxy credentials, for as long as the dialog is open.
         const UpdateAddresses addresses = UpdateAddressesFor(
