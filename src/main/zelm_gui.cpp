@@ -81,6 +81,7 @@ struct PreviewParts : IPreviewParts {
 
 // The dialog on Qt, with xdg-open, libcurl and libsodium; the version is the build's.
 struct DialogParts : IDialogParts {
+    explicit DialogParts(IMessageBox& messages) : shell(messages) {}
     IShell& Shell() override { return shell; }
     ILinkPlatform& LinkPlatform() override { return linkPlatform; }
     IHttpSession& Http() override { return http; }
@@ -102,6 +103,7 @@ struct DialogParts : IDialogParts {
 // The modes of this program: the preview and the dialog. The player is made first and outlives
 // the preview, which draws with it.
 struct GuiModes {
+    IMessageBox& messages;
     std::optional<PlayerProcess> player;
 
     ModeFactories Factories() {
@@ -117,12 +119,12 @@ struct GuiModes {
                         return std::unique_ptr<IPreviewParts>();
                     return std::unique_ptr<IPreviewParts>(std::make_unique<PreviewParts>(*player));
                 },
-                [] {
+                [this] {
                     if (!EnsureQtApplication()) {
                         LogLine("no display to show the configuration dialog on");
                         return std::unique_ptr<IDialogParts>();
                     }
-                    return std::unique_ptr<IDialogParts>(std::make_unique<DialogParts>());
+                    return std::unique_ptr<IDialogParts>(std::make_unique<DialogParts>(messages));
                 },
                 // A plain loop, not QApplication::exec(), which first connects to the
                 // session's message bus for assistive tools: the preview's window has nothing
@@ -182,7 +184,7 @@ int main(int argc, char** argv) {
     QtMessageBox messages;
     DlLibraryLoader libraries;
     TerminalPasswordChange passwordChange;
-    GuiModes gui;
+    GuiModes gui{messages};
     CModes modes(profile, messages,
                  {{build::kUpdateHost, build::kDownloadPage, build::kWebSite},
                   {build::kDonationPage, build::kSupportMail}},

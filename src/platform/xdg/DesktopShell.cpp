@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/posix/Subprocess.h"
+#include "settings/Settings.h"
 
 namespace zelm {
 
@@ -18,6 +19,11 @@ std::string Trim(std::string s) {
 }  // namespace
 
 void XdgShell::Open(const std::string& target) {
+    // Looked for first: a detached start cannot tell that the program was missing.
+    if (FindProgram("xdg-open").empty()) {
+        m_messages.Show(kNoXdgOpenText, kAppName, kMbOk | kMbIconExclamation);
+        return;
+    }
     SpawnDetached({"xdg-open", target});
 }
 

@@ -4,16 +4,28 @@
 
 #include <functional>
 
+#include "base/MessageBox.h"
 #include "base/Shell.h"
 #include "config/HyperLink.h"
 
 namespace zelm {
 
-// xdg-open started detached, its result not awaited (donation page, support mail).
+// xdg-open started detached, its result not awaited (donation page, support mail, download
+// page). xdg-open comes with xdg-utils, which the package only recommends: where it is not on
+// PATH, a box says so instead of a click that does nothing.
 class XdgShell : public IShell {
   public:
+    explicit XdgShell(IMessageBox& messages) : m_messages(messages) {}
     void Open(const std::string& target) override;
+
+  private:
+    IMessageBox& m_messages;
 };
+
+// The box's text; its caption is the program's name.
+inline constexpr char kNoXdgOpenText[] =
+    "Zelm opens web pages and mail with xdg-open, which is not installed.\n\n"
+    "Install the package xdg-utils to use this button.";
 
 // Link opening. xdg-open's exit status maps onto the shell's result codes:
 //   0 -> 42 (success), 1 (bad arguments) -> 27, 2 (file not found) -> 2,
