@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     QtMessageBox messages;
     DlLibraryLoader libraries;
     TerminalPasswordChange passwordChange;
-    GuiModes gui{messages};
+    GuiModes gui{messages, {}};
     CModes modes(profile, messages,
                  {{build::kUpdateHost, build::kDownloadPage, build::kWebSite},
                   {build::kDonationPage, build::kSupportMail}},

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-extern char** environ;
+#include "platform/posix/SessionBus.h"
 
 namespace zelm {
 
@@ -59,7 +59,8 @@ pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd) {
     if (stdoutFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    std::vector<char*> environment = EnvironmentForPrograms();
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }

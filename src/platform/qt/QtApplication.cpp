@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/posix/SessionBus.h"
+
 namespace zelm {
 
 namespace {
@@ -22,6 +24,7 @@ bool EnsureQtApplication() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!(display && *display) && !(wayland && *wayland))
         return false;
+    StayOffAStartedSessionBus();
     static int argc = 1;
     static char name[] = "zelm";
     static char* argv[] = {name, nullptr};
