@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     GuiModes gui;
     CModes modes(profile, messages,
                  {{build::kUpdateHost, build::kDownloadPage, build::kWebSite},
-                  {build::kDonationPage, build::kSupportMail}},
+                  {build::kDonationPage, build::kSupportMail, build::kDistributionBuild}},
                  gui.Factories());
 
     CZelmApp app({profile, instance, messages, libraries, passwordChange, modes});
