@@ -79,8 +79,7 @@ struct ConfigAddresses {
 
 // What the controls left out of a distribution's build say, and which they are.
 inline constexpr char kDistributionToolTip[] =
-    "Not in this build: it comes with your distribution, whose package manager brings its "
-    "updates.";
+    "Not in this build: your distribution's packages bring the updates.";
 inline constexpr int kMakersSiteControls[] = {kCtlCheckUpdate, kCtlDonate, kCtlDonationInvite,
                                               kCtlLink, kCtlThanks};
 
