@@ -69,6 +69,7 @@ struct ListOnlyView : IConfigView {
     std::vector<std::string> items;
     void ShowControl(int, bool) override {}
     void EnableControl(int, bool) override {}
+    void SetToolTip(int, const std::string&) override {}
     std::string GetText(int) override { return "1"; }
     void SetText(int, const std::string&) override {}
     bool GetCheck(int) override { return false; }

@@ -90,7 +90,7 @@ bool CConfigDlg::DoDataExchange(bool pull) {
 }
 
 void CConfigDlg::OnCheckForUpdate() {
-    if (m_checkForUpdate)
+    if (m_checkForUpdate && !m_addresses.distributionBuild)
         m_checkForUpdate();
 }
 
@@ -113,15 +113,21 @@ void CConfigDlg::OnTabSelChange() {
 }
 
 void CConfigDlg::OnSave() {
+    Save();
+}
+
+bool CConfigDlg::Save() {
     // One batch: a long list is one rewrite of the settings file, not one per entry.
     RegistryBatch batch(m_profile.Store());
+    bool written = true;
     if (m_bListChanged) {
         const int count = m_view.ListCount();
-        for (int i = 0; i < count; ++i)
-            m_profile.WriteProfileString(kConfigSection, FileNameKey(i), m_view.ListText(i));
-        m_profile.WriteProfileString(kConfigSection, FileNameKey(count), "");
-        m_profile.WriteProfileInt(kConfigSection, NameOf(Setting::kNumFiles), count);
-        m_bListChanged = false;
+        for (int i = 0; i < count; ++i) {
+            written &=
+                m_profile.WriteProfileString(kConfigSection, FileNameKey(i), m_view.ListText(i));
+        }
+        written &= m_profile.WriteProfileString(kConfigSection, FileNameKey(count), "");
+        written &= m_profile.WriteProfileInt(kConfigSection, NameOf(Setting::kNumFiles), count);
     }
     if (m_bOptionsChanged) {
         const std::pair<const char*, int> options[] = {
@@ -136,13 +142,31 @@ void CConfigDlg::OnSave() {
             {NameOf(Setting::kMaintainAspect), m_bMaintainAspect},
         };
         for (const auto& [name, v] : options)
-            m_profile.WriteProfileInt(kConfigSection, name, v);
-        m_bOptionsChanged = false;
+            written &= m_profile.WriteProfileInt(kConfigSection, name, v);
     }
+    written &= batch.End();
+    if (!written) {
+        // Still marked as changed, so that the next save writes all of it again.
+        m_messages.Show(
+            SaveFailedText(m_profile.Store().Where(m_profile.SectionPath(kConfigSection))),
+            kSaveFailedCaption, kMbOk | kMbIconExclamation);
+        return false;
+    }
+    m_bListChanged = false;
+    m_bOptionsChanged = false;
     m_view.EnableControl(kCtlSave, false);
+    return true;
+}
+
+std::string SaveFailedText(const std::string& where) {
+    return "The settings could not be saved to " + where +
+           ".\n\nYour changes are still in this dialog: once that place can be written to, "
+           "save them again.";
 }
 
 bool CConfigDlg::AskDonation() {
+    if (m_addresses.distributionBuild)
+        return false;
     if (m_messages.Show(kDonationQuestion, kDonationCaption, kMbYesNo | kMbIconQuestion) !=
         kIdYes) {
         return false;
@@ -154,12 +178,14 @@ bool CConfigDlg::AskDonation() {
 void CConfigDlg::OnOK() {
     if (AskDonation())
         return;  // the dialog stays open, nothing saved
+    // A save the store refused keeps the dialog open with everything in it.
     if (m_bListChanged) {
-        if (m_messages.Show(kSaveQuestion, kSaveCaption, kMbYesNo | kMbIconQuestion) == kIdYes) {
-            OnSave();
+        if (m_messages.Show(kSaveQuestion, kSaveCaption, kMbYesNo | kMbIconQuestion) == kIdYes &&
+            !Save()) {
+            return;
         }
-    } else if (m_bOptionsChanged) {
-        OnSave();
+    } else if (m_bOptionsChanged && !Save()) {
+        return;
     }
     if (UpdateData(true))
         m_view.EndDialog(kIdOk);
@@ -173,6 +199,8 @@ void CConfigDlg::OnCancel() {
 }
 
 void CConfigDlg::OnDonate() {
+    if (m_addresses.distributionBuild)
+        return;
     m_shell.Open(m_addresses.donationPage);
 }
 
@@ -369,6 +397,14 @@ void CConfigDlg::OnInitDialog(const std::string& ownVersion) {
     m_bMute = ReadConfigInt(m_profile, {Setting::kMute, Reader::kDialog});
     m_strVersion = ownVersion;
     UpdateData(false);
+
+    // Left in their places, greyed, with the reason: a gap would only make people wonder.
+    if (m_addresses.distributionBuild) {
+        for (int id : kMakersSiteControls) {
+            m_view.EnableControl(id, false);
+            m_view.SetToolTip(id, kDistributionToolTip);
+        }
+    }
 }
 
 void CConfigDlg::OnOptionCheck() {

@@ -72,7 +72,16 @@ int FallbackSizeIndex(int videoSize, int storedIndex, int screenWidth, int scree
 struct ConfigAddresses {
     std::string donationPage;
     std::string supportMail;
+    // A distribution's build: nothing in the dialog reaches the maker's site unasked or leads
+    // away from the distribution's packages (no update check, donation or download link).
+    bool distributionBuild = false;
 };
+
+// What the controls left out of a distribution's build say, and which they are.
+inline constexpr char kDistributionToolTip[] =
+    "Not in this build: your distribution's packages bring the updates.";
+inline constexpr int kMakersSiteControls[] = {kCtlCheckUpdate, kCtlDonate, kCtlDonationInvite,
+                                              kCtlLink, kCtlThanks};
 
 inline constexpr char kDonationQuestion[] =
     "Please consider making a donation.\n\nDo you want to make a donation now?";
@@ -86,6 +95,9 @@ inline constexpr char kSupportMailText[] =
 inline constexpr char kSupportMailCaption[] = "Please include your email details";
 inline constexpr char kConfirmText[] = "Are You Sure?";
 inline constexpr char kConfirmCaption[] = "Confirm";
+inline constexpr char kSaveFailedCaption[] = "Settings not saved";
+// What a save that the settings store refused says; `where` is where the store keeps them.
+std::string SaveFailedText(const std::string& where);
 
 class CConfigDlg : public ConfigFields {
   public:
@@ -137,6 +149,8 @@ class CConfigDlg : public ConfigFields {
     virtual bool DoDataExchange(bool pull);
 
   private:
+    // Writes what changed; false when the store refused, the user told and the changes kept.
+    bool Save();
     bool AskDonation();
     bool Confirm();
     void MarkListChanged(bool enableSave);

@@ -15,6 +15,8 @@ class IConfigView {
     // Any control.
     virtual void ShowControl(int id, bool show) = 0;
     virtual void EnableControl(int id, bool enable) = 0;
+    // The text shown while the pointer rests on a control, disabled ones included.
+    virtual void SetToolTip(int id, const std::string& text) = 0;
     // An edit's text as typed, or a static's text.
     virtual std::string GetText(int id) = 0;
     virtual void SetText(int id, const std::string& text) = 0;

@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     GuiModes gui{messages, {}};
     CModes modes(profile, messages,
                  {{build::kUpdateHost, build::kDownloadPage, build::kWebSite},
-                  {build::kDonationPage, build::kSupportMail}},
+                  {build::kDonationPage, build::kSupportMail, build::kDistributionBuild}},
                  gui.Factories());
 
     CZelmApp app({profile, instance, messages, libraries, passwordChange, modes});

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     MprPasswordChange passwordChange;
     CModes modes(profile, messages,
                  {{build::kUpdateHost, build::kDownloadPage, build::kWebSite},
-                  {build::kDonationPage, build::kSupportMail}},
+                  {build::kDonationPage, build::kSupportMail, build::kDistributionBuild}},
                  Win32Factories());
 
     CZelmApp app({profile, instance, messages, libraries, passwordChange, modes});

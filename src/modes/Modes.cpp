@@ -56,10 +56,13 @@ void CModes::RunConfigDialog(WindowHandle owner) {
     CDialogUpdateCheck update({parts->Http(), parts->Network(), m_messages, parts->Shell(),
                                parts->Protection(), parts->ProxyDialog()},
                               m_profile.Store(), addresses, ownVersion);
-    parts->RunView(
-        {m_profile, m_messages, parts->Shell(), parts->LinkPlatform(), m_addresses.config,
-         addresses.downloadPage, ownVersion, [&update] { update.OnCheckForUpdate(); }},
-        owner);
+    // A distribution's build has no update check to run.
+    std::function<void()> checkForUpdate;
+    if (!m_addresses.config.distributionBuild)
+        checkForUpdate = [&update] { update.OnCheckForUpdate(); };
+    parts->RunView({m_profile, m_messages, parts->Shell(), parts->LinkPlatform(),
+                    m_addresses.config, addresses.downloadPage, ownVersion, checkForUpdate},
+                   owner);
 }
 
 bool CModes::CreateSaverWindow() {

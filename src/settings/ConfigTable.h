@@ -167,7 +167,8 @@ inline constexpr ConfigValue kConfigValues[] = {
      kNotRead,
      Reads("\\"),
      {},
-     "folder files were last added from (the default is the current drive's root)"},
+     "folder files were last added from (unset: the current drive's root on Windows, the "
+     "videos folder on Linux)"},
 };
 
 constexpr bool InSettingOrder() {

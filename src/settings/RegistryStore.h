@@ -48,6 +48,10 @@ class IRegistryStore {
     // Reads inside a batch see its pending writes.
     virtual void BeginBatch() = 0;
     virtual bool EndBatch() = 0;
+
+    // Where keyPath's values are kept, named as a person would look for them: the registry key
+    // itself, or the file that stands in for the registry.
+    virtual std::string Where(const std::string& keyPath) const { return keyPath; }
 };
 
 // Joins a root and a sub-key path into one key path, dropping empty components, so that
@@ -61,12 +65,22 @@ std::string FoldCase(const std::string& name);
 class RegistryBatch {
   public:
     explicit RegistryBatch(IRegistryStore& store) : m_store(store) { m_store.BeginBatch(); }
-    ~RegistryBatch() { m_store.EndBatch(); }
+    ~RegistryBatch() {
+        if (m_open)
+            m_store.EndBatch();
+    }
     RegistryBatch(const RegistryBatch&) = delete;
     RegistryBatch& operator=(const RegistryBatch&) = delete;
 
+    // Ends the batch before the scope does; false when its writes did not reach the store.
+    bool End() {
+        m_open = false;
+        return m_store.EndBatch();
+    }
+
   private:
     IRegistryStore& m_store;
+    bool m_open = true;
 };
 
 }  // namespace zelm

@@ -32,6 +32,7 @@ struct FakeView : IConfigView {
     void EnableControl(int id, bool enable) override {
         log.push_back("Enable " + std::to_string(id) + " " + (enable ? "1" : "0"));
     }
+    void SetToolTip(int id, const std::string& text) override { toolTips[id] = text; }
     std::string GetText(int id) override { return texts[id]; }
     void SetText(int id, const std::string& text) override { texts[id] = text; }
     bool GetCheck(int id) override { return checks[id]; }
@@ -84,6 +85,7 @@ struct FakeView : IConfigView {
     int slider = 1000;
     std::map<int, std::string> texts;
     std::map<int, bool> checks;
+    std::map<int, std::string> toolTips;
     std::vector<int> focused;
     bool valid = true;  // what a logged exchange answers (ConfigDlgTest's LoggedExchangeDlg)
 };

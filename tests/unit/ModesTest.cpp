@@ -159,11 +159,11 @@ class Modes : public ::testing::Test {
                     return 5;
                 }};
     }
-    std::unique_ptr<CModes> Make() {
+    std::unique_ptr<CModes> Make(bool distributionBuild = false) {
         return std::make_unique<CModes>(
             profile, messages,
             ModeAddresses{{"updates.invalid", "https://download.invalid", "https://web.invalid"},
-                          {"https://donate.invalid", "mail@support.invalid"}},
+                          {"https://donate.invalid", "mail@support.invalid", distributionBuild}},
             Factories());
     }
     bool Logged(const std::string& entry) const {
@@ -308,6 +308,19 @@ TEST_F(Modes, DialogServicesAreMadeForTheDialogAndGoWithIt) {
     EXPECT_EQ(log[1], "RunView 31");
     EXPECT_EQ(log.back(), "dialog parts gone");
     EXPECT_EQ(modes->Run({true, MainWindow::None}), 0);
+}
+
+TEST_F(Modes, ADistributionsDialogHasNoUpdateCheckToRun) {
+    for (bool distribution : {false, true}) {
+        SCOPED_TRACE(distribution);
+        bool checkGiven = !distribution;
+        view = [&](FakeDialogParts&, const ConfigDialogServices& services, WindowHandle) {
+            EXPECT_EQ(services.addresses.distributionBuild, distribution);
+            checkGiven = static_cast<bool>(services.checkForUpdate);
+        };
+        Make(distribution)->RunConfigDialog(0);
+        EXPECT_EQ(checkGiven, !distribution);
+    }
 }
 
 }  // namespace

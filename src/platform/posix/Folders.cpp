@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -18,14 +19,80 @@ std::string HomeDirectory() {
     return "/";
 }
 
+namespace {
+
+// $XDG_CONFIG_HOME, with ~/.config when the variable is unset or not absolute.
+std::string ConfigHome() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+        return xdg;
+    return HomeDirectory() + "/.config";
+}
+
+}  // namespace
+
 std::string DefaultSettingsFilePath() {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        base = HomeDirectory() + "/.config";
+    return ConfigHome() + "/RQZ/user.reg";
+}
+
+std::string UserDirFromText(const std::string& text, const std::string& name,
+                            const std::string& home) {
+    const std::string key = "XDG_" + name + "_DIR";
+    std::string found;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        std::size_t p = line.find_first_not_of(" \t");
+        if (p == std::string::npos || line.compare(p, key.size(), key) != 0)
+            continue;
+        p = line.find_first_not_of(" \t", p + key.size());
+        if (p == std::string::npos || line[p] != '=')
+            continue;
+        p = line.find_first_not_of(" \t", p + 1);
+        if (p == std::string::npos || line[p] != '"')
+            continue;
+        ++p;
+        std::string value;
+        if (line.compare(p, 5, "$HOME") == 0) {
+            p += 5;
+            if (p < line.size() && line[p] == '/') {
+                ++p;
+            } else if (p >= line.size() || line[p] != '"') {
+                continue;  // "$HOMEx" is no folder of home's
+            }
+            value = home + "/";
+        } else if (p >= line.size() || line[p] != '/') {
+            continue;  // a relative path: not allowed there
+        }
+        for (; p < line.size() && line[p] != '"'; ++p) {
+            if (line[p] == '\\' && p + 1 < line.size())
+                ++p;
+            value += line[p];
+        }
+        while (value.size() > 1 && value.back() == '/')
+            value.pop_back();
+        found = value;
     }
-    return base + "/RQZ/user.reg";
+    return found;
+}
+
+std::string VideosFolder() {
+    const std::string home = HomeDirectory();
+    std::string text;
+    if (FILE* file = std::fopen((ConfigHome() + "/user-dirs.dirs").c_str(), "re")) {
+        // A few lines; anything past 64 KiB is no user-dirs file.
+        char buffer[65536];
+        text.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+        std::fclose(file);
+    }
+    const std::string videos = UserDirFromText(text, "VIDEOS", home);
+    struct stat st {};
+    if (!videos.empty() && stat(videos.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return videos;
+    return home;
 }
 
 std::string DefaultKeyFilePath() {

@@ -12,6 +12,17 @@ std::string HomeDirectory();
 // $XDG_CONFIG_HOME/RQZ/user.reg, with ~/.config when the variable is unset or not absolute.
 std::string DefaultSettingsFilePath();
 
+// The folder a user-dirs.dirs text gives for `name` ("VIDEOS" for XDG_VIDEOS_DIR), read as
+// xdg-user-dir reads it: a double-quoted value, "$HOME" or "$HOME/..." (made absolute with
+// home) or an absolute path, backslash taking the next character as it is; the last such line
+// counts, any other value is ignored. Empty when the text gives none.
+std::string UserDirFromText(const std::string& text, const std::string& name,
+                            const std::string& home);
+
+// The user's videos folder: what $XDG_CONFIG_HOME/user-dirs.dirs names (read, never run), when
+// that is a folder; else the home folder.
+std::string VideosFolder();
+
 // Beside the settings file: $XDG_CONFIG_HOME/RQZ/user.key.
 std::string DefaultKeyFilePath();
 

@@ -26,6 +26,7 @@ class RegFileStore : public IRegistryStore {
                   const RegValue& value) override;
     void BeginBatch() override { ++m_batchDepth; }
     bool EndBatch() override;
+    std::string Where(const std::string&) const override { return m_path; }
 
     const std::string& Path() const { return m_path; }
 

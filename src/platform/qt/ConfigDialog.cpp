@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QWindow>
 
+#include "platform/posix/Folders.h"
 #include "platform/qt/DialogControls.h"
 #include "platform/qt/LinkLabel.h"
 #include "platform/qt/UpDown.h"
@@ -49,6 +50,9 @@ class QtConfigDialog : public QDialog, public IConfigView, public IFileChooser, 
     // IConfigView
     void ShowControl(int id, bool show) override { m_controls.Widget(id)->setVisible(show); }
     void EnableControl(int id, bool enable) override { m_controls.Widget(id)->setEnabled(enable); }
+    void SetToolTip(int id, const std::string& text) override {
+        m_controls.Widget(id)->setToolTip(QString::fromStdString(text));
+    }
     std::string GetText(int id) override {
         return m_controls.Get<QLineEdit>(id).text().toStdString();
     }
@@ -232,9 +236,9 @@ void QtConfigDialog::SetCheck(int id, bool checked) {
 }
 
 std::optional<ChosenFiles> QtConfigDialog::Choose(const std::string& initialFolder) {
-    // The stored default, a single backslash, is the root folder here.
-    const QString folder =
-        initialFolder == "\\" ? QString("/") : QString::fromLocal8Bit(initialFolder.c_str());
+    // The stored default, a single backslash (no folder yet), is where people keep videos.
+    const std::string start = initialFolder == "\\" ? VideosFolder() : initialFolder;
+    const QString folder = QString::fromLocal8Bit(start.c_str());
     const QString filters =
         QString("%1(%2);;%3(%4)")
             .arg(kMediaFilterText, QString(kMediaFilterPattern).replace(';', ' '),

@@ -35,6 +35,9 @@ class Win32ConfigView : public IConfigView, public IFileChooser, public ILinkWid
     // IConfigView
     void ShowControl(int id, bool show) override { ShowWindow(Item(id), show ? SW_SHOW : SW_HIDE); }
     void EnableControl(int id, bool enable) override { EnableWindow(Item(id), enable); }
+    // Only a distribution's build of the Linux program asks for one (CMake refuses the option
+    // for Zelm.scr): Windows' disabled controls would need tooltips of their parent's.
+    void SetToolTip(int, const std::string&) override {}
     std::string GetText(int id) override;
     void SetText(int id, const std::string& text) override {
         SetDlgItemTextA(m_dialog, id, text.c_str());
