@@ -14,20 +14,29 @@ CHostedSaver::CHostedSaver(IHostedPlatform& platform, IMediaService& media, CPro
     m_bHidePointer = false;  // the host decides about the pointer
 }
 
+bool CHostedSaver::Open(WindowHandle host) {
+    if (!m_platform.OpenHost(host))
+        return false;
+    m_opened = true;
+    // One host window per monitor: with "MMonitors" off only the primary one plays, and only
+    // the primary one is heard in any case.
+    m_primary = m_platform.OnPrimaryMonitor();
+    m_plays = m_primary ||
+              ReadConfigInt(m_services.profile, {Setting::kMultiMonitors, Reader::kPlayer}) != 0;
+    return true;
+}
+
 bool CHostedSaver::Start(WindowHandle host) {
-    if (!m_platform.CreateWindowIn(host))
+    if (!m_opened && !Open(host))
+        return false;
+    if (!m_platform.MakeWindow())
         return false;
     TakeArea(m_platform.HostSize());
     m_platform.SetTimer(kHostedTickMs);
-    // One host window per monitor: with "MMonitors" off only the primary one plays, and only
-    // the primary one is heard in any case.
-    const bool primary = m_platform.OnPrimaryMonitor();
-    const bool allMonitors =
-        ReadConfigInt(m_services.profile, {Setting::kMultiMonitors, Reader::kPlayer}) != 0;
-    if (!primary && !allMonitors)
+    if (!m_plays)
         return true;
     StartSaver();
-    if (!primary) {
+    if (!m_primary) {
         m_lVolume = kSilentVolume;
         if (m_pBasicAudio)
             m_pBasicAudio->put_Volume(m_lVolume);

@@ -14,9 +14,10 @@ namespace zelm {
 class IHostedPlatform {
   public:
     virtual ~IHostedPlatform() = default;
-    // A black child window over the whole host window (0: the root window); false when the
-    // host window does not exist.
-    virtual bool CreateWindowIn(WindowHandle host) = 0;
+    // Finds the host window (0: the root window); false when it does not exist.
+    virtual bool OpenHost(WindowHandle host) = 0;
+    // A black child window over the whole host window that OpenHost found.
+    virtual bool MakeWindow() = 0;
     virtual WindowHandle Handle() = 0;
     // The host window's current size.
     virtual Size HostSize() = 0;
@@ -33,7 +34,15 @@ class CHostedSaver : public CSaverPlayback, private IPlaybackHost {
     CHostedSaver(IHostedPlatform& platform, IMediaService& media, CProfile& profile,
                  IRandom& random);
 
-    // Makes the window and starts playing; false when the host window does not exist.
+    // Finds the host window and decides whether this instance plays; false when the window
+    // does not exist. Comes before anything else, so that only a player that will play is
+    // started, and started early.
+    bool Open(WindowHandle host);
+    // With "MMonitors" off only the instance on the primary monitor plays; the others stay
+    // black. Known once Open succeeded.
+    bool Plays() const { return m_plays; }
+    // Makes the window and starts playing (opening the host first if Open was not called);
+    // false when the host window does not exist.
     bool Start(WindowHandle host);
     // Follows the host window's size, then does the saver's tick.
     void OnTick();
@@ -53,6 +62,9 @@ class CHostedSaver : public CSaverPlayback, private IPlaybackHost {
     void PostQuitMessage(int) override {}
 
     IHostedPlatform& m_platform;
+    bool m_opened = false;
+    bool m_primary = true;
+    bool m_plays = false;
     Size m_size;
     TickTrace m_tickTrace;
 };

@@ -12,6 +12,7 @@
 #include "app/ZelmApp.h"
 #include "hosted/HostedSaver.h"
 #include "hosted/HostedSwitches.h"
+#include "hosted/SwitchedSettings.h"
 #include "main/BuildInfo.h"
 #include "modes/Modes.h"
 #include "platform/net/CurlHttp.h"
@@ -48,10 +49,10 @@ std::string PlayerProgram() {
     return HelperProgram("zelm-player", build::kHelperFolder);
 }
 
-// The player in a process of its own, started before anything else of the mode so that its
-// start (its libraries, its video output) overlaps ours.
+// The player in a process of its own, started (Start) as soon as the mode knows it plays, so
+// that its start (its libraries, its video output) overlaps ours.
 struct PlayerProcess {
-    PlayerProcess() { media.StartPlayer(); }
+    void Start() { media.StartPlayer(); }
     QtAnswerWait wait;
     RemoteMediaService media{RemotePlayerSettings{PlayerProgram()}, wait};
 };
@@ -114,7 +115,7 @@ struct GuiModes {
                     return std::unique_ptr<ISaverParts>();
                 },
                 [this] {
-                    player.emplace();
+                    player.emplace().Start();
                     if (!EnsureX11Application())
                         return std::unique_ptr<IPreviewParts>();
                     return std::unique_ptr<IPreviewParts>(std::make_unique<PreviewParts>(*player));
@@ -138,22 +139,39 @@ struct GuiModes {
 
 // Played into a screen-saver host's window: no guard (one process per monitor is the rule), no
 // grab, no password, no dialog; it ends on a termination signal or with the host's window.
-int RunHosted(const HostedTarget& target, CProfile& profile) {
+// The hack's switches set some settings for the run only.
+int RunHosted(const HostedTarget& target, IRegistryStore& store) {
     if (!target.valid) {
         LogLine("not a window id: %s", PrintableText(target.given).c_str());
         return 2;
     }
-    PlayerProcess player;  // first: its start overlaps ours
+    if (target.badSize) {
+        LogLine("not a picture size: \"%s\" (one of %s)", PrintableText(*target.badSize).c_str(),
+                PictureSizeNames().c_str());
+        return 2;
+    }
+    SwitchedSettings settings(store, target.options);
+    PlayerProcess player;
+    CLibraryRandom random;
+    CHostedSaver* running = nullptr;
+    QtHostedPlatform platform([&running] { running->OnTick(); }, [] { QCoreApplication::exit(0); });
+    CHostedSaver saver(platform, player.media, settings.Profile(), random);
+    running = &saver;
+    if (!platform.Connect()) {
+        LogLine("no X display to play on");
+        return 2;
+    }
+    if (!saver.Open(target.window)) {
+        LogLine("there is no window %lld to play in", static_cast<long long>(target.window));
+        return 1;
+    }
+    // Only an instance that plays has a player; its start overlaps ours from here on.
+    if (saver.Plays())
+        player.Start();
     if (!EnsureX11Application()) {
         LogLine("no X display to play on");
         return 2;
     }
-    profile.SetRegistryKey(kRegistryCompany);
-    CLibraryRandom random;
-    CHostedSaver* running = nullptr;
-    QtHostedPlatform platform([&running] { running->OnTick(); }, [] { QCoreApplication::exit(0); });
-    CHostedSaver saver(platform, player.media, profile, random);
-    running = &saver;
     player.media.OnFileEnded([&saver] { saver.OnFileEndNotice(); });
     OnTerminationSignal([] { QCoreApplication::exit(0); });
     if (!saver.Start(target.window)) {
@@ -177,7 +195,7 @@ int main(int argc, char** argv) {
     RegFileStore store(DefaultSettingsFilePath());
     CProfile profile(store, kAppName);
     if (const auto hosted = FindHostedSwitches(args, std::getenv("XSCREENSAVER_WINDOW")))
-        return RunHosted(*hosted, profile);
+        return RunHosted(*hosted, store);
     // The dialog's proxy credentials are typed into this process.
     KeepOutOfCoreDumps();
     LinuxInstancePlatform instance;

@@ -137,6 +137,9 @@ bool AnswerInformationRequest(const std::vector<std::string>& args) {
         "  --root [--window-id ID]\n"
         "              play inside a screen-saver host's window: ID (0x... or decimal), else\n"
         "              $XSCREENSAVER_WINDOW, else the root window; the host locks\n"
+        "  --mute, --no-mute, --random, --no-random, --size SIZE\n"
+        "              with --root: in place of the settings, for that run only; SIZE is\n"
+        "              %s\n"
         "  --help      this text\n"
         "  --version   the version\n"
         "\n"
@@ -145,7 +148,8 @@ bool AnswerInformationRequest(const std::vector<std::string>& args) {
         "  xss-lock -- zelm /s\n"
         "  XSECURELOCK_SAVER=%s xsecurelock\n"
         "  in ~/.xscreensaver, on the programs: line:  zelm --root\n",
-        DefaultSettingsFilePath().c_str(), self.empty() ? "zelm" : self.c_str());
+        PictureSizeNames().c_str(), DefaultSettingsFilePath().c_str(),
+        self.empty() ? "zelm" : self.c_str());
     return true;
 }
 

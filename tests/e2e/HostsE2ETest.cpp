@@ -32,18 +32,6 @@ class HostsE2E : public SaverE2E {
         bus.reset();
     }
 
-    // Xvfb's one 1280 x 480 screen as two 640 x 480 monitors side by side, the way RandR and
-    // Xinerama report them to the hosts and to zelm; the left one is the primary.
-    void StartTwoMonitors() {
-        StartServer({"-screen", "0", "1280x480x24"});
-        ASSERT_EQ(test::RunQuietly(
-                      {"xrandr", "--setmonitor", "left", "640/170x480/130+0+0", "screen"}, Env()),
-                  0);
-        ASSERT_EQ(test::RunQuietly(
-                      {"xrandr", "--setmonitor", "right", "640/170x480/130+640+0", "none"}, Env()),
-                  0);
-    }
-
     // What a host started by the test sees: the test's variables, and zelm on the PATH.
     test::Environment HostEnv(test::Environment extra = {}) {
         auto env = Env();
@@ -241,7 +229,8 @@ TEST_F(HostsE2E, XScreenSaverRunsOneZelmPerMonitorUntilDeactivated) {
         auto starts = HackStarts(log);
         std::sort(starts.begin(), starts.end());
         EXPECT_EQ(starts, (std::vector<int>{0, 1})) << log;
-        EXPECT_EQ(ZelmProcesses().size(), 4u);  // each hack and its player
+        // Each hack, and a player for each one that plays.
+        EXPECT_EQ(ZelmProcesses().size(), allMonitors ? 4u : 3u);
 
         ASSERT_EQ(test::RunQuietly(command({"xscreensaver-command", "-deactivate"}), HostEnv()), 0);
         EXPECT_TRUE(WaitUntil([&] { return ZelmProcesses().empty(); }, test::kEventTimeoutMs));

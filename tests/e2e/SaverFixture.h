@@ -35,6 +35,18 @@ class SaverE2E : public ::testing::Test {
         screen = std::make_unique<test::TestScreen>();
         ASSERT_TRUE(screen->Ok());
     }
+    // Xvfb's one 1280 x 480 screen as two 640 x 480 monitors side by side, the way RandR and
+    // Xinerama report them to the hosts and to zelm; the left one is the primary.
+    void StartTwoMonitors() {
+        StartServer({"-screen", "0", "1280x480x24"});
+        ASSERT_EQ(test::RunQuietly(
+                      {"xrandr", "--setmonitor", "left", "640/170x480/130+0+0", "screen"}, Env()),
+                  0);
+        ASSERT_EQ(test::RunQuietly(
+                      {"xrandr", "--setmonitor", "right", "640/170x480/130+640+0", "none"}, Env()),
+                  0);
+    }
+
     // Writes the settings file: the list, "NumFiles", then the other values as dwords.
     void Settings(const std::vector<std::string>& files, const std::map<std::string, int>& values) {
         test::WriteSettingsFile(home / "config/RQZ/user.reg",

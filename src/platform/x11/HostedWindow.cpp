@@ -33,13 +33,31 @@ QtHostedPlatform::~QtHostedPlatform() {
         XCloseDisplay(m_display);
 }
 
-bool QtHostedPlatform::CreateWindowIn(WindowHandle host) {
+bool QtHostedPlatform::Connect() {
+    if (m_display)
+        return true;
     m_display = XOpenDisplay(nullptr);
     if (!m_display)
         return false;
+    SetHandlers();
+    return true;
+}
+
+void QtHostedPlatform::SetHandlers() {
     XSetIOErrorHandler(&ExitOnConnectionLoss);
     IgnoreXErrors();  // the host's window may go at any time
+}
+
+bool QtHostedPlatform::OpenHost(WindowHandle host) {
+    if (!Connect())
+        return false;
     m_host = host ? static_cast<Window>(host) : DefaultRootWindow(m_display);
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(m_display, m_host, &attributes) != 0;
+}
+
+bool QtHostedPlatform::MakeWindow() {
+    SetHandlers();  // again: the application object, made since, sets its own
     XWindowAttributes host_{};
     if (!XGetWindowAttributes(m_display, m_host, &host_))
         return false;

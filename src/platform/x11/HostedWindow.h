@@ -16,11 +16,16 @@ namespace zelm {
 
 class QtHostedPlatform : public IHostedPlatform {
   public:
-    // onTick: the saver's tick; onGone: the host window (and so ours) was destroyed.
+    // onTick: the saver's tick; onGone: the host window (and so ours) was destroyed. Made
+    // before the application object, so that the host window is looked at first.
     QtHostedPlatform(std::function<void()> onTick, std::function<void()> onGone);
     ~QtHostedPlatform() override;
 
-    bool CreateWindowIn(WindowHandle host) override;
+    // Opens the connection of our own; false when there is no X display.
+    bool Connect();
+    bool OpenHost(WindowHandle host) override;
+    // Needs the application object (its event loop reads our connection).
+    bool MakeWindow() override;
     WindowHandle Handle() override { return static_cast<WindowHandle>(m_window); }
     Size HostSize() override;
     void Resize(Size size) override;
@@ -28,6 +33,7 @@ class QtHostedPlatform : public IHostedPlatform {
     void SetTimer(int milliseconds) override { m_timer.start(milliseconds); }
 
   private:
+    void SetHandlers();
     void ReadEvents();
 
     std::function<void()> m_onGone;
