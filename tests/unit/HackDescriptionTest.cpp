@@ -2,8 +2,8 @@
 // takes, and offers every picture size it takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,11 +27,15 @@ TEST(HackDescription, WritesOnlySwitchesTheHackTakes) {
     std::ifstream file(ZELM_HACK_XML);
     ASSERT_TRUE(file) << ZELM_HACK_XML;
     const std::string xml((std::istreambuf_iterator<char>(file)), {});
-    static const std::regex argSet(R"(arg-set="([^"]*)\")");
+    const std::string attribute = "arg-set=\"";
     std::vector<std::string> sizes;
     int switches = 0;
-    for (std::sregex_iterator it(xml.begin(), xml.end(), argSet), end; it != end; ++it) {
-        const std::string text = (*it)[1];
+    for (std::size_t at = xml.find(attribute); at != std::string::npos;
+         at = xml.find(attribute, at + 1)) {
+        const std::size_t start = at + attribute.size();
+        const std::size_t end = xml.find('"', start);
+        ASSERT_NE(end, std::string::npos);
+        const std::string text = xml.substr(start, end - start);
         SCOPED_TRACE(text);
         std::vector<std::string> args = {"--root"};
         for (const auto& word : Words(text, ' '))
@@ -45,7 +49,9 @@ TEST(HackDescription, WritesOnlySwitchesTheHackTakes) {
         ++switches;
     }
     EXPECT_EQ(switches, 2 + static_cast<int>(sizes.size()));  // mute, random and the sizes
-    EXPECT_EQ(sizes, Words(std::regex_replace(PictureSizeNames(), std::regex(" "), ""), ','));
+    std::string names = PictureSizeNames();
+    names.erase(std::remove(names.begin(), names.end(), ' '), names.end());
+    EXPECT_EQ(sizes, Words(names, ','));
 }
 
 }  // namespace
