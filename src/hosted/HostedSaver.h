@@ -31,7 +31,7 @@ class IHostedPlatform {
 class CHostedSaver : public CSaverPlayback, private IPlaybackHost {
   public:
     CHostedSaver(IHostedPlatform& platform, IMediaService& media, CProfile& profile,
-                 IRandom& random);
+                 IRandom& random, IFolderReader& folders);
 
     // Makes the window and starts playing; false when the host window does not exist.
     bool Start(WindowHandle host);

@@ -17,6 +17,7 @@
 #include "platform/net/CurlHttp.h"
 #include "platform/net/SodiumProtection.h"
 #include "platform/player/RemoteMedia.h"
+#include "platform/posix/FolderReader.h"
 #include "platform/posix/Folders.h"
 #include "platform/posix/InstanceGuard.h"
 #include "platform/posix/Libraries.h"
@@ -70,6 +71,7 @@ struct PreviewParts : IPreviewParts {
     explicit PreviewParts(PlayerProcess& process) : player(process) {}
     IPreviewPlatform& Platform() override { return platform; }
     IMediaService& Media() override { return player.media; }
+    IFolderReader& Folders() override { return folders; }
     void Connect(CPreviewWnd& preview) override {
         player.media.OnFileEnded([&preview] { preview.OnFileEndNotice(); });
         OnTerminationSignal([&preview] { preview.OnClose(); });
@@ -77,6 +79,7 @@ struct PreviewParts : IPreviewParts {
     void Disconnect() override { player.media.EndPlayer(); }
     PlayerProcess& player;
     QtPreviewPlatform platform;
+    PosixFolderReader folders;
 };
 
 // The dialog on Qt, with xdg-open, libcurl and libsodium; the version is the build's.
@@ -150,9 +153,10 @@ int RunHosted(const HostedTarget& target, CProfile& profile) {
     }
     profile.SetRegistryKey(kRegistryCompany);
     CLibraryRandom random;
+    PosixFolderReader folders;
     CHostedSaver* running = nullptr;
     QtHostedPlatform platform([&running] { running->OnTick(); }, [] { QCoreApplication::exit(0); });
-    CHostedSaver saver(platform, player.media, profile, random);
+    CHostedSaver saver(platform, player.media, profile, random, folders);
     running = &saver;
     player.media.OnFileEnded([&saver] { saver.OnFileEndNotice(); });
     OnTerminationSignal([] { QCoreApplication::exit(0); });

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "FakeFolders.h"
 #include "FakePlayback.h"
 #include "FakeRegistryStore.h"
 #include "hosted/HostedSaver.h"
@@ -88,8 +89,9 @@ class Hosted : public ::testing::Test {
     CProfile profile{store, kAppName};
     test::FakeMedia media{log};
     test::ScriptedRandom random;
+    test::FakeFolders folders;
     FakeHostedPlatform platform;
-    CHostedSaver saver{platform, media, profile, random};
+    CHostedSaver saver{platform, media, profile, random, folders};
 };
 
 TEST_F(Hosted, PlaysOverTheWholeHostWindowAndFollowsItsSize) {
@@ -118,7 +120,7 @@ TEST_F(Hosted, OtherMonitorsPlaySilentlyOrNotAtAll) {
     EXPECT_EQ(Count("CreateFilterGraph"), 0);
 
     profile.WriteProfileInt(kConfigSection, NameOf(Setting::kMultiMonitors), 1);
-    CHostedSaver second(platform, media, profile, random);
+    CHostedSaver second(platform, media, profile, random, folders);
     ASSERT_TRUE(second.Start(6));
     EXPECT_EQ(Count("Run"), 1);
     EXPECT_EQ(log.back(), "put_Volume -10000");  // heard only on the primary monitor
@@ -133,7 +135,7 @@ TEST_F(Hosted, NothingToPlayLeavesItRunningAndAMissingWindowFailsTheStart) {
     EXPECT_EQ(media.liveReferences, 0);
 
     platform.hostExists = false;
-    CHostedSaver missing(platform, media, profile, random);
+    CHostedSaver missing(platform, media, profile, random, folders);
     EXPECT_FALSE(missing.Start(9));
 }
 
