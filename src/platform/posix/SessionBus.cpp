@@ -24,8 +24,7 @@ bool UserBusRuns() {
         return false;
     struct stat status {};
     const std::string bus = std::string(runtime) + "/bus";
-    return stat(bus.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
-           status.st_uid == getuid();
+    return stat(bus.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) && status.st_uid == getuid();
 }
 
 }  // namespace
