@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/MediaTypes.h"  // the filters' patterns
 #include "base/MessageBox.h"
 #include "base/Shell.h"
 #include "config/ConfigExchange.h"
@@ -34,15 +35,10 @@ inline constexpr char kAddFilesTitle[] = "Choose one or more files to add";
 inline constexpr char kMediaFilterText[] =
     "Media Files *.mpg,*.avi,*.dat,*.mpeg,*.mov,*.mp3,*.mp4,*.m4v,*.mkv,*.webm,*.ogv,*.wmv,"
     "*.flac,*.ogg,*.opus ";
-inline constexpr char kMediaFilterPattern[] =
-    "*.mpg;*.avi;*.dat;*.mpeg;*.mov;*.mp3;*.mp4;*.m4v;*.mkv;*.webm;*.ogv;*.wmv;*.flac;*.ogg;*.opus";
 // On Windows: what DirectShow reads (with the codec packs people add) or Media Foundation does.
 inline constexpr char kWindowsMediaFilterText[] =
     "Media Files *.mpg,*.avi,*.dat,*.mpeg,*.mov,*.mp3,*.mp4,*.m4v,*.3gp,*.mkv,*.wmv,*.asf,*.wma,"
     "*.m4a,*.wav,*.aif,*.aiff,*.au,*.snd,*.mid,*.midi ";
-inline constexpr char kWindowsMediaFilterPattern[] =
-    "*.mpg;*.avi;*.dat;*.mpeg;*.mov;*.mp3;*.mp4;*.m4v;*.3gp;*.mkv;*.wmv;*.asf;*.wma;*.m4a;*.wav;"
-    "*.aif;*.aiff;*.au;*.snd;*.mid;*.midi";
 inline constexpr char kAllFilesFilterText[] = "All Files *.*";
 inline constexpr char kAllFilesFilterPattern[] = "*.*";
 

@@ -9,8 +9,8 @@ constexpr int kHostedTickMs = 50;  // the full-screen saver's tick
 }
 
 CHostedSaver::CHostedSaver(IHostedPlatform& platform, IMediaService& media, CProfile& profile,
-                           IRandom& random)
-    : CSaverPlayback({media, profile, random, *this}), m_platform(platform) {
+                           IRandom& random, IFolderReader& folders)
+    : CSaverPlayback({media, profile, random, *this, folders}), m_platform(platform) {
     m_bHidePointer = false;  // the host decides about the pointer
 }
 

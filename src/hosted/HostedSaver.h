@@ -32,7 +32,7 @@ class IHostedPlatform {
 class CHostedSaver : public CSaverPlayback, private IPlaybackHost {
   public:
     CHostedSaver(IHostedPlatform& platform, IMediaService& media, CProfile& profile,
-                 IRandom& random);
+                 IRandom& random, IFolderReader& folders);
 
     // Finds the host window and decides whether this instance plays; false when the window
     // does not exist. Comes before anything else, so that only a player that will play is

@@ -18,6 +18,7 @@
 #include "platform/net/CurlHttp.h"
 #include "platform/net/SodiumProtection.h"
 #include "platform/player/RemoteMedia.h"
+#include "platform/posix/FolderReader.h"
 #include "platform/posix/Folders.h"
 #include "platform/posix/InstanceGuard.h"
 #include "platform/posix/Libraries.h"
@@ -71,6 +72,7 @@ struct PreviewParts : IPreviewParts {
     explicit PreviewParts(PlayerProcess& process) : player(process) {}
     IPreviewPlatform& Platform() override { return platform; }
     IMediaService& Media() override { return player.media; }
+    IFolderReader& Folders() override { return folders; }
     void Connect(CPreviewWnd& preview) override {
         player.media.OnFileEnded([&preview] { preview.OnFileEndNotice(); });
         OnTerminationSignal([&preview] { preview.OnClose(); });
@@ -78,6 +80,7 @@ struct PreviewParts : IPreviewParts {
     void Disconnect() override { player.media.EndPlayer(); }
     PlayerProcess& player;
     QtPreviewPlatform platform;
+    PosixFolderReader folders;
 };
 
 // The dialog on Qt, with xdg-open, libcurl and libsodium; the version is the build's.
@@ -153,9 +156,10 @@ int RunHosted(const HostedTarget& target, IRegistryStore& store) {
     SwitchedSettings settings(store, target.options);
     PlayerProcess player;
     CLibraryRandom random;
+    PosixFolderReader folders;
     CHostedSaver* running = nullptr;
     QtHostedPlatform platform([&running] { running->OnTick(); }, [] { QCoreApplication::exit(0); });
-    CHostedSaver saver(platform, player.media, settings.Profile(), random);
+    CHostedSaver saver(platform, player.media, settings.Profile(), random, folders);
     running = &saver;
     if (!platform.Connect()) {
         LogLine("no X display to play on");

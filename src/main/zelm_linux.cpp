@@ -19,6 +19,7 @@
 #include "platform/pam/PamService.h"
 #include "platform/player/RemoteMedia.h"
 #include "platform/posix/EventLoop.h"
+#include "platform/posix/FolderReader.h"
 #include "platform/posix/Folders.h"
 #include "platform/posix/InstanceGuard.h"
 #include "platform/posix/Libraries.h"
@@ -57,6 +58,7 @@ struct LockParts : ISaverParts {
     ISaverPlatform& Platform() override { return platform; }
     IScreenSaverPassword& Password() override { return prompt; }
     IMediaService& Media() override { return media; }
+    IFolderReader& Folders() override { return folders; }
     bool Connect(CSaverWnd& saver) override {
         media.OnFileEnded([&saver] { saver.OnFileEndNotice(); });
         if (!platform.Open()) {
@@ -84,6 +86,7 @@ struct LockParts : ISaverParts {
     RemoteMediaService& media;
     X11LockPlatform platform;
     PromptProcess prompt;
+    PosixFolderReader folders;
 };
 
 // Only the saver runs here (see main).

@@ -14,6 +14,7 @@
 #include "platform/win32/MediaFoundationMedia.h"
 #include "platform/win32/ModuleVersion.h"
 #include "platform/win32/Win32ConfigDialog.h"
+#include "platform/win32/Win32FolderReader.h"
 #include "platform/win32/Win32PreviewWindow.h"
 #include "platform/win32/Win32Registry.h"
 #include "platform/win32/Win32SaverWindow.h"
@@ -41,21 +42,25 @@ struct Win32SaverParts : ISaverParts {
     ISaverPlatform& Platform() override { return platform; }
     IScreenSaverPassword& Password() override { return password; }
     IMediaService& Media() override { return engines.media; }
+    IFolderReader& Folders() override { return folders; }
     bool Connect(CSaverWnd&) override { return true; }
     void Disconnect() override {}
     std::optional<int> EndedDuringStartup() override { return std::nullopt; }
     Win32SaverPlatform platform;
     PasswordCpl password;
     MediaEngines engines;
+    Win32FolderReader folders;
 };
 
 struct Win32PreviewParts : IPreviewParts {
     IPreviewPlatform& Platform() override { return platform; }
     IMediaService& Media() override { return engines.media; }
+    IFolderReader& Folders() override { return folders; }
     void Connect(CPreviewWnd&) override {}
     void Disconnect() override {}
     Win32PreviewPlatform platform;
     MediaEngines engines;
+    Win32FolderReader folders;
 };
 
 // The dialog on the common controls, with the shell, WinINet and DPAPI; the version is the

@@ -11,7 +11,8 @@ namespace zelm {
 struct CModes::SaverMode {
     SaverMode(std::unique_ptr<ISaverParts> made, CProfile& profile, IRandom& random)
         : parts(std::move(made)),
-          saver(parts->Platform(), parts->Password(), parts->Media(), profile, random) {}
+          saver(parts->Platform(), parts->Password(), parts->Media(), profile, random,
+                parts->Folders()) {}
     ~SaverMode() { parts->Disconnect(); }
     SaverMode(const SaverMode&) = delete;
     SaverMode& operator=(const SaverMode&) = delete;
@@ -21,7 +22,8 @@ struct CModes::SaverMode {
 
 struct CModes::PreviewMode {
     PreviewMode(std::unique_ptr<IPreviewParts> made, CProfile& profile, IRandom& random)
-        : parts(std::move(made)), preview(parts->Platform(), parts->Media(), profile, random) {}
+        : parts(std::move(made)),
+          preview(parts->Platform(), parts->Media(), profile, random, parts->Folders()) {}
     ~PreviewMode() { parts->Disconnect(); }
     PreviewMode(const PreviewMode&) = delete;
     PreviewMode& operator=(const PreviewMode&) = delete;

@@ -26,6 +26,8 @@ class ISaverParts {
     virtual ISaverPlatform& Platform() = 0;
     virtual IScreenSaverPassword& Password() = 0;
     virtual IMediaService& Media() = 0;
+    // What the play list's folders are read with.
+    virtual IFolderReader& Folders() = 0;
     // The saver's logic exists, its window not yet: route the platform's events to it (a file's
     // end, a termination signal). False when the saver cannot run; its window is then not made.
     virtual bool Connect(CSaverWnd& saver) = 0;
@@ -41,6 +43,7 @@ class IPreviewParts {
     virtual ~IPreviewParts() = default;
     virtual IPreviewPlatform& Platform() = 0;
     virtual IMediaService& Media() = 0;
+    virtual IFolderReader& Folders() = 0;
     // As the saver's: events routed to the preview before its window is made, and what draws
     // into the window ended before the preview's logic goes.
     virtual void Connect(CPreviewWnd& preview) = 0;

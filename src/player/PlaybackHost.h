@@ -1,6 +1,8 @@
 // What playback asks of the window that hosts it and of the platform around it.
 #pragma once
 
+#include <cstdlib>
+
 #include "base/Geometry.h"
 #include "base/WindowHandle.h"
 
@@ -30,6 +32,8 @@ class IRandom {
     virtual ~IRandom() = default;
     virtual void SeedWithTime() = 0;
     virtual int Rand() = 0;
+    // The largest number Rand returns.
+    virtual int RandMax() { return RAND_MAX; }
 };
 
 class CLibraryRandom : public IRandom {

@@ -13,7 +13,7 @@ void CPreviewPlayback::StartPreviewFile(const Rect& rect) {
     m_bRandom = ReadConfigInt(m_services.profile, {Setting::kRandom, Reader::kPreview});
     const int numFiles = ReadConfigInt(m_services.profile, {Setting::kNumFiles, Reader::kPreview});
     const std::string path =
-        ChoosePreviewEntry(m_services.profile, m_services.random, numFiles, m_bRandom);
+        ChoosePreviewEntry(m_services.profile, m_services.random, m_folders, numFiles, m_bRandom);
     // A platform may handle events while the file loads, this preview's ticks among them:
     // those wait for the load.
     m_bLoading = true;
@@ -54,7 +54,7 @@ void CPreviewPlayback::OnTimer(int id) {
             return;
         const int numFiles =
             ReadConfigInt(m_services.profile, {Setting::kNumFiles, Reader::kPreview});
-        if (numFiles <= 1) {
+        if (numFiles <= 1 && !EntryIsFolder(m_services.profile, m_folders, 0)) {
             m_pMediaPosition->put_CurrentPosition(0.0);
             return;
         }

@@ -18,7 +18,8 @@ void CSaverPlayback::StartSaver() {
     LoadVolume();
 
     m_hOwner = host.OwnWindow();
-    const std::string path = ChooseFirstEntry(profile, m_services.random, m_nNumFiles, m_bRandom);
+    const std::string path =
+        ChooseFirstEntry(profile, m_services.random, m_folders, m_nNumFiles, m_bRandom);
     host.ParkCursor();
     OpenAndPlay(path);
 }
@@ -77,7 +78,7 @@ void CSaverPlayback::OnFileEndNotice() {
 bool CSaverPlayback::MoveOnIfEnded() {
     if (!FileHasEnded())
         return true;
-    if (m_nNumFiles == 1) {
+    if (m_nNumFiles == 1 && !EntryIsFolder(m_services.profile, m_folders, 0)) {
         m_pMediaPosition->put_CurrentPosition(0.0);
         return false;
     }
@@ -88,7 +89,7 @@ bool CSaverPlayback::MoveOnIfEnded() {
     m_services.media.KeepPictureForNextFile();
     StopPlayback();
     const std::string path =
-        ChooseNextEntry(m_services.profile, m_services.random, m_nNumFiles, m_bRandom);
+        ChooseNextEntry(m_services.profile, m_services.random, m_folders, m_nNumFiles, m_bRandom);
     if (!OpenAndPlay(path))
         return false;  // the close request is pending
     m_services.host.StartTimer();

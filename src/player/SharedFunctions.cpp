@@ -4,7 +4,8 @@
 
 namespace zelm {
 
-CSharedFunctions::CSharedFunctions(PlaybackServices services) : m_services(services) {}
+CSharedFunctions::CSharedFunctions(PlaybackServices services)
+    : m_services(services), m_folders(services.folders) {}
 
 bool CSharedFunctions::BuildGraph(const std::string& path) {
     m_services.media.CoInitialize();

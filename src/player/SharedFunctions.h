@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "player/FolderMedia.h"
 #include "player/GraphInterfaces.h"
 #include "player/PlaybackHost.h"
 #include "settings/Profile.h"
@@ -18,6 +19,7 @@ struct PlaybackServices {
     CProfile& profile;
     IRandom& random;
     IPlaybackHost& host;
+    IFolderReader& folders;
 };
 
 // The graph's interfaces are the base's members (m_pGraphBuilder and the five).
@@ -50,6 +52,7 @@ class CSharedFunctions : public GraphInterfaces {
     bool FileHasEnded();
 
     PlaybackServices m_services;
+    CFolderPlay m_folders;  // the play list's folders and the pass through the one playing
 };
 
 }  // namespace zelm

@@ -3,8 +3,8 @@
 namespace zelm {
 
 CPreviewWnd::CPreviewWnd(IPreviewPlatform& platform, IMediaService& media, CProfile& profile,
-                         IRandom& random)
-    : CPreviewPlayback({media, profile, random, *this}), m_platform(platform) {}
+                         IRandom& random, IFolderReader& folders)
+    : CPreviewPlayback({media, profile, random, *this, folders}), m_platform(platform) {}
 
 bool CPreviewWnd::CreatePreview(WindowHandle parent) {
     if (!m_platform.GetClientRect(parent, m_rcPreview))

@@ -32,7 +32,7 @@ inline constexpr int kPreviewTickMs = 200;
 class CPreviewWnd : public CPreviewPlayback, private IPlaybackHost {
   public:
     CPreviewWnd(IPreviewPlatform& platform, IMediaService& media, CProfile& profile,
-                IRandom& random);
+                IRandom& random, IFolderReader& folders);
 
     bool CreatePreview(WindowHandle parent);
     void StartTimer() override;

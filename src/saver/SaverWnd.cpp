@@ -7,8 +7,10 @@
 namespace zelm {
 
 CSaverWnd::CSaverWnd(ISaverPlatform& platform, IScreenSaverPassword& password, IMediaService& media,
-                     CProfile& profile, IRandom& random)
-    : CSaverPlayback({media, profile, random, *this}), m_platform(platform), m_password(password) {}
+                     CProfile& profile, IRandom& random, IFolderReader& folders)
+    : CSaverPlayback({media, profile, random, *this, folders}),
+      m_platform(platform),
+      m_password(password) {}
 
 bool CSaverWnd::CreateSaverWindow() {
     const bool created = m_platform.CreateTopmostWindow(*this);

@@ -112,7 +112,7 @@ inline constexpr int kCloseBoundMs = 5000;
 class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
   public:
     CSaverWnd(ISaverPlatform& platform, IScreenSaverPassword& password, IMediaService& media,
-              CProfile& profile, IRandom& random);
+              CProfile& profile, IRandom& random, IFolderReader& folders);
 
     bool CreateSaverWindow();
     // Tells the system a saver runs, saves the pointer and reads the dismissal settings, then

@@ -8,6 +8,7 @@
 #include "Screen.h"
 #include "TestSupport.h"
 #include "platform/mpv/MpvMedia.h"
+#include "platform/posix/FolderReader.h"
 #include "platform/posix/RegFileStore.h"
 #include "player/SaverPlayback.h"
 #include "settings/Settings.h"
@@ -53,8 +54,8 @@ class PlaybackEngine : public ::testing::Test {
     }
     // A saver over a 640 x 480 window of its own, started as start-up starts it.
     std::unique_ptr<CSaverPlayback> StartSaver(WindowHost& host) {
-        auto saver =
-            std::make_unique<CSaverPlayback>(PlaybackServices{media, profile, random, host});
+        auto saver = std::make_unique<CSaverPlayback>(
+            PlaybackServices{media, profile, random, host, folders});
         saver->m_nAreaWidth = saver->m_nDesktopWidth = 640;
         saver->m_nAreaHeight = saver->m_nDesktopHeight = 480;
         saver->StartSaver();
@@ -81,6 +82,7 @@ class PlaybackEngine : public ::testing::Test {
     CProfile profile{store, kAppName};
     MpvMediaService media{MpvSettings{{{"ao", "null"}}, 10000}};
     CLibraryRandom random;
+    PosixFolderReader folders;
 };
 
 TEST_F(PlaybackEngine, TheEndOfAFileOpensTheNextOne) {

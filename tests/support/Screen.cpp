@@ -7,7 +7,41 @@
 
 #include <cstdio>
 
+#include "Media.h"  // WaitUntil
+
 namespace zelm::test {
+
+std::string Rgb::Name() const {
+    const bool R = r > 180, G = g > 180, B = b > 180;
+    const bool r0 = r >= 0 && r < 70, g0 = g >= 0 && g < 70, b0 = b >= 0 && b < 70;
+    if (R && g0 && b0)
+        return "red";
+    if (G && r0 && b0)
+        return "lime";
+    if (B && r0 && g0)
+        return "blue";
+    if (R && G && b0)
+        return "yellow";
+    return "";
+}
+
+std::vector<std::string> WatchColours(
+    TestScreen& screen, int x, int y, const std::string& last, int timeoutMs,
+    const std::function<void(const std::vector<std::string>&)>& onChange) {
+    std::vector<std::string> seen;
+    WaitUntil(
+        [&] {
+            const std::string name = screen.PixelAt(x, y).Name();
+            if (!name.empty() && (seen.empty() || seen.back() != name)) {
+                seen.push_back(name);
+                if (onChange)
+                    onChange(seen);
+            }
+            return !seen.empty() && seen.back() == last;
+        },
+        timeoutMs, 10);
+    return seen;
+}
 
 std::string Rgb::Text() const {
     char buf[48];

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zelm::test {
 
@@ -16,7 +17,16 @@ struct Rgb {
     bool IsBlue() const { return b > 180 && r < 70 && g < 70; }
     bool IsBlack() const { return r >= 0 && r < 30 && g >= 0 && g < 30 && b >= 0 && b < 30; }
     std::string Text() const;
+    // The ffmpeg name of a plain test colour: "red", "lime", "blue", "yellow"; "" for others.
+    std::string Name() const;
 };
+
+class TestScreen;
+// The plain colours shown at x, y in the order they come, each stretch of one once, until
+// `last` shows or the time is up. onChange sees the list each time it grows.
+std::vector<std::string> WatchColours(
+    TestScreen& screen, int x, int y, const std::string& last, int timeoutMs,
+    const std::function<void(const std::vector<std::string>&)>& onChange = {});
 
 // Makes Xlib safe for connections used from several threads; before any other Xlib call.
 void InitXThreads();

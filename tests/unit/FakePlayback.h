@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -186,7 +187,9 @@ class ScriptedRandom : public IRandom {
         values.pop_front();
         return v;
     }
+    int RandMax() override { return randMax; }
     std::deque<int> values;
+    int randMax = RAND_MAX;
     int seeds = 0;
     int draws = 0;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FakeFolders.h"
 #include "FakePlayback.h"
 #include "FakeRegistryStore.h"
 #include "player/FallbackMedia.h"
@@ -57,7 +58,8 @@ TEST(FallbackMedia, EachFileIsBuiltByTheFirstServiceThatCan) {
         CProfile profile(store, kAppName);
         test::FakeHost host(log);
         test::ScriptedRandom random;
-        CSharedFunctions player({media, profile, random, host});
+        test::FakeFolders folders;
+        CSharedFunctions player({media, profile, random, host, folders});
 
         EXPECT_EQ(player.BuildGraph("/v/a.mp4"), c.built);
         EXPECT_EQ(log, c.calls);

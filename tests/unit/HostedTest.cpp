@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "FakeFolders.h"
 #include "FakePlayback.h"
 #include "FakeRegistryStore.h"
 #include "hosted/HostedSaver.h"
@@ -172,8 +173,9 @@ class Hosted : public ::testing::Test {
     CProfile profile{store, kAppName};
     test::FakeMedia media{log};
     test::ScriptedRandom random;
+    test::FakeFolders folders;
     FakeHostedPlatform platform;
-    CHostedSaver saver{platform, media, profile, random};
+    CHostedSaver saver{platform, media, profile, random, folders};
 };
 
 TEST_F(Hosted, PlaysOverTheWholeHostWindowAndFollowsItsSize) {
@@ -202,7 +204,7 @@ TEST_F(Hosted, OtherMonitorsPlaySilentlyOrNotAtAll) {
     EXPECT_EQ(Count("CreateFilterGraph"), 0);
 
     profile.WriteProfileInt(kConfigSection, NameOf(Setting::kMultiMonitors), 1);
-    CHostedSaver second(platform, media, profile, random);
+    CHostedSaver second(platform, media, profile, random, folders);
     ASSERT_TRUE(second.Start(6));
     EXPECT_EQ(Count("Run"), 1);
     EXPECT_EQ(log.back(), "put_Volume -10000");  // heard only on the primary monitor
@@ -222,7 +224,7 @@ TEST_F(Hosted, WhetherAnInstancePlaysIsKnownBeforeItsWindowOrPlayer) {
         profile.WriteProfileInt(kConfigSection, NameOf(Setting::kMultiMonitors), row.allMonitors);
         log.clear();
         platform.windows = 0;
-        CHostedSaver instance(platform, media, profile, random);
+        CHostedSaver instance(platform, media, profile, random, folders);
         ASSERT_TRUE(instance.Open(8));
         EXPECT_EQ(instance.Plays(), row.plays);
         EXPECT_EQ(platform.windows, 0);
@@ -233,14 +235,14 @@ TEST_F(Hosted, WhetherAnInstancePlaysIsKnownBeforeItsWindowOrPlayer) {
         instance.StopPlayback();
     }
     platform.hostExists = false;
-    CHostedSaver missing(platform, media, profile, random);
+    CHostedSaver missing(platform, media, profile, random, folders);
     EXPECT_FALSE(missing.Open(9));
 }
 
 TEST_F(Hosted, PlaysWithTheSwitchedSettings) {
     profile.WriteProfileInt(kConfigSection, NameOf(Setting::kMute), 0);
     SwitchedSettings switched(store, {1, {}, 640});
-    CHostedSaver instance(platform, media, switched.Profile(), random);
+    CHostedSaver instance(platform, media, switched.Profile(), random, folders);
     ASSERT_TRUE(instance.Start(5));
     EXPECT_EQ(Count("SetWindowPosition 80 60 640 480"), 1);  // centred in 800 x 600
     EXPECT_EQ(Count("put_Volume -10000"), 1);
@@ -255,7 +257,7 @@ TEST_F(Hosted, NothingToPlayLeavesItRunningAndAMissingWindowFailsTheStart) {
     EXPECT_EQ(media.liveReferences, 0);
 
     platform.hostExists = false;
-    CHostedSaver missing(platform, media, profile, random);
+    CHostedSaver missing(platform, media, profile, random, folders);
     EXPECT_FALSE(missing.Start(9));
 }
 

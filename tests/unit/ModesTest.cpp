@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "FakeFolders.h"
 #include "FakePlayback.h"
 #include "FakeRegistryStore.h"
 #include "FakeWindows.h"
@@ -35,6 +36,7 @@ struct FakeSaverParts : ISaverParts {
     ISaverPlatform& Platform() override { return platform; }
     IScreenSaverPassword& Password() override { return password; }
     IMediaService& Media() override { return media; }
+    IFolderReader& Folders() override { return folders; }
     bool Connect(CSaverWnd&) override {
         log.push_back("Connect");
         return connects;
@@ -47,6 +49,7 @@ struct FakeSaverParts : ISaverParts {
     test::FakeSaverPlatform platform{log};
     test::FakePassword password{log};
     test::FakeMedia media{log};
+    test::FakeFolders folders;
 };
 
 struct FakePreviewParts : IPreviewParts {
@@ -54,11 +57,13 @@ struct FakePreviewParts : IPreviewParts {
     ~FakePreviewParts() override { log.push_back("preview parts gone"); }
     IPreviewPlatform& Platform() override { return platform; }
     IMediaService& Media() override { return media; }
+    IFolderReader& Folders() override { return folders; }
     void Connect(CPreviewWnd&) override { log.push_back("Connect"); }
     void Disconnect() override { log.push_back("Disconnect"); }
     CallLog& log;
     test::FakePreviewPlatform platform{log};
     test::FakeMedia media{log};
+    test::FakeFolders folders;
 };
 
 struct NoSockets : INetworkState {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FakeFolders.h"
 #include "FakePlayback.h"
 #include "FakeRegistryStore.h"
 #include "player/SaverPlayback.h"
@@ -41,7 +42,8 @@ class Placement : public ::testing::Test {
     test::FakeMedia media{log};
     test::FakeHost host{log};
     test::ScriptedRandom random;
-    CSaverPlayback saver{{media, profile, random, host}};
+    test::FakeFolders folders;
+    CSaverPlayback saver{{media, profile, random, host, folders}};
 };
 
 TEST_F(Placement, FitAndCentreOnOneMonitor) {

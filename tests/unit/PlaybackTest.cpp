@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "FakeFolders.h"
 #include "FakePlayback.h"
 #include "FakeRegistryStore.h"
 #include "player/Playlist.h"
@@ -27,7 +28,7 @@ class Playback : public ::testing::Test {
         }
         SetInt(NameOf(Setting::kNumFiles), static_cast<int>(paths.size()));
     }
-    PlaybackServices Services() { return {media, profile, random, host}; }
+    PlaybackServices Services() { return {media, profile, random, host, folders}; }
     // The log from the first entry equal to marker on.
     CallLog From(const std::string& marker) const {
         auto it = std::find(log.begin(), log.end(), marker);
@@ -40,6 +41,7 @@ class Playback : public ::testing::Test {
     test::FakeMedia media{log};
     test::FakeHost host{log};
     test::ScriptedRandom random{&log};
+    test::FakeFolders folders;
 };
 
 const CallLog kBuild = {"CoInitialize",        "CreateFilterGraph",   "RenderFile /v/a.mp4",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeFolders.h"
 #include "FakePlayback.h"
 #include "FakeRegistryStore.h"
 #include "FakeWindows.h"
@@ -24,8 +25,9 @@ class Preview : public ::testing::Test {
     CProfile profile{store, kAppName};
     test::FakeMedia media{log};
     test::ScriptedRandom random;
+    test::FakeFolders folders;
     FakePreviewPlatform platform{log};
-    CPreviewWnd preview{platform, media, profile, random};
+    CPreviewWnd preview{platform, media, profile, random, folders};
 };
 
 TEST_F(Preview, FillsTheParentAndStartsOnTheFirstTick) {

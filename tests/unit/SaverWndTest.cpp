@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "FakeFolders.h"
 #include "FakePlayback.h"
 #include "FakeRegistryStore.h"
 #include "FakeWindows.h"
@@ -43,9 +44,10 @@ class Saver : public ::testing::Test {
     CProfile profile{store, kAppName};
     test::FakeMedia media{log};
     test::ScriptedRandom random;
+    test::FakeFolders folders;
     FakeSaverPlatform platform{log};
     FakePassword password{log};
-    CSaverWnd saver{platform, password, media, profile, random};
+    CSaverWnd saver{platform, password, media, profile, random, folders};
 };
 
 TEST_F(Saver, StartTellsTheSystemSavesThePointerAndReadsTheDismissalSettingsBeforePlayback) {
@@ -66,7 +68,7 @@ TEST_F(Saver, StartTellsTheSystemSavesThePointerAndReadsTheDismissalSettingsBefo
 
     // A first file that cannot be played clears the flag and keeps what it was.
     store = test::FakeRegistryStore();
-    CSaverWnd failing(platform, password, media, profile, random);
+    CSaverWnd failing(platform, password, media, profile, random, folders);
     ASSERT_TRUE(failing.CreateSaverWindow());
     failing.StartSaver();
     EXPECT_FALSE(platform.saverRunning);
@@ -79,21 +81,21 @@ TEST_F(Saver, AreaIsThePrimaryScreenOrEveryMonitor) {
     EXPECT_EQ(saver.m_nDesktopWidth, 3200);
 
     platform.origin = {1280, 0};  // a primary right of another monitor
-    CSaverWnd onTheRight(platform, password, media, profile, random);
+    CSaverWnd onTheRight(platform, password, media, profile, random, folders);
     log.clear();
     ASSERT_TRUE(onTheRight.CreateSaverWindow());
     EXPECT_EQ(log[1], "MoveWindow 1280 0 1920 1080");
     platform.origin = {0, 0};
 
     Set(NameOf(Setting::kMultiMonitors), 1);
-    CSaverWnd spanning(platform, password, media, profile, random);
+    CSaverWnd spanning(platform, password, media, profile, random, folders);
     log.clear();
     ASSERT_TRUE(spanning.CreateSaverWindow());
     EXPECT_EQ(log[1], "MoveWindow -1280 0 3200 1080");
     EXPECT_EQ(spanning.m_nAreaLeft, -1280);
 
     platform.creates = false;
-    CSaverWnd failing(platform, password, media, profile, random);
+    CSaverWnd failing(platform, password, media, profile, random, folders);
     log.clear();
     EXPECT_FALSE(failing.CreateSaverWindow());
     EXPECT_EQ(log, (CallLog{"CreateTopmostWindow", "ShowCursor 0"}));  // hidden all the same
@@ -176,7 +178,7 @@ TEST_F(Saver, TheCursorIsParkedOnTheLastPixelOfTheCoveredArea) {
         Set(NameOf(Setting::kMultiMonitors), c.multiMonitors);
         platform.origin = c.origin;
         platform.desktop = c.desktop;
-        CSaverWnd s(platform, password, media, profile, random);
+        CSaverWnd s(platform, password, media, profile, random, folders);
         ASSERT_TRUE(s.CreateSaverWindow());
         s.StartSaver();
         EXPECT_EQ(platform.cursor, c.parked);
@@ -214,7 +216,7 @@ TEST_F(Saver, PasswordDelayCountsTwentyTicksASecond) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.delay) + "/" + std::to_string(c.ticks));
         Set(NameOf(Setting::kPasswordDelay), c.delay);
-        CSaverWnd s(platform, password, media, profile, random);
+        CSaverWnd s(platform, password, media, profile, random, folders);
         ASSERT_TRUE(s.CreateSaverWindow());
         s.StartSaver();
         for (int i = 0; i < c.ticks; ++i)
@@ -273,7 +275,7 @@ TEST_F(Saver, WithoutTheKeyboardAndPointerItEndsOnceAPasswordWouldBeAsked) {
         Set(NameOf(Setting::kPasswordDelay), 1);
         password.available = c.passwordAvailable;
         platform.holdsInput = c.holdsInput;
-        CSaverWnd s(platform, password, media, profile, random);
+        CSaverWnd s(platform, password, media, profile, random, folders);
         ASSERT_TRUE(s.CreateSaverWindow());
         s.StartSaver();
         for (int i = 0; i < 19; ++i)

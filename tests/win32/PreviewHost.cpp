@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/win32/DirectShowMedia.h"
+#include "platform/win32/Win32FolderReader.h"
 #include "platform/win32/Win32PreviewWindow.h"
 #include "platform/win32/Win32Registry.h"
 #include "saver/PreviewWnd.h"
@@ -109,7 +110,8 @@ int main(int argc, char** argv) {
         Win32PreviewPlatform platform;
         DirectShowMediaService media;
         CLibraryRandom random;
-        CPreviewWnd preview(platform, media, profile, random);
+        Win32FolderReader folders;
+        CPreviewWnd preview(platform, media, profile, random, folders);
         if (!preview.CreatePreview(reinterpret_cast<std::intptr_t>(g_host.window)))
             return 2;
         preview.StartTimer();

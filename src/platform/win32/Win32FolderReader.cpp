@@ -1,0 +1,93 @@
+#include "platform/win32/Win32FolderReader.h"
+
+#include "base/MediaTypes.h"
+#include "platform/win32/ComSupport.h"
+#include "platform/win32/Win32Api.h"
+
+namespace zelm {
+
+namespace {
+
+// A name in the program's own text, the ANSI code page that the media engines widen paths from
+// again; false for a name that code page cannot hold, which no engine could then open.
+bool Narrow(const wchar_t* wide, std::string& text) {
+    BOOL lossy = FALSE;
+    const int size =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, nullptr, 0, nullptr, &lossy);
+    if (size <= 1 || lossy)
+        return false;
+    text.assign(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, text.data(), size, nullptr,
+                        nullptr);
+    text.resize(static_cast<std::size_t>(size - 1));
+    return true;
+}
+
+// The folder's volume serial and file index, read through a handle that follows links.
+std::optional<FolderIdentity> IdentityOf(const std::wstring& path) {
+    HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL read = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    if (!read || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
+    return FolderIdentity{
+        info.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+std::wstring Child(const std::wstring& folder, const wchar_t* name) {
+    std::wstring path = folder;
+    if (!path.empty() && path.back() != L'\\' && path.back() != L'/')
+        path += L'\\';
+    return path + name;
+}
+
+}  // namespace
+
+std::optional<FolderIdentity> Win32FolderReader::FolderAt(const std::string& path) {
+    if (path.empty())
+        return std::nullopt;
+    return IdentityOf(Widen(path).c_str());
+}
+
+bool Win32FolderReader::ReadFolder(const std::string& path, std::size_t limit,
+                                   std::vector<FolderEntry>& entries) {
+    entries.clear();
+    const std::wstring folder = Widen(path).c_str();
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(Child(folder, L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;  // a folder with nothing in it
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        FolderEntry entry;
+        if (!Narrow(found.cFileName, entry.name))
+            continue;
+        entry.hidden = (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            entry.kind = FolderEntryKind::kFile;
+        } else if (!entry.hidden) {
+            // A link or junction to a folder is followed: its identity is its target's.
+            if (const auto identity = IdentityOf(Child(folder, found.cFileName))) {
+                entry.kind = FolderEntryKind::kFolder;
+                entry.identity = *identity;
+            }
+        }
+        entries.push_back(std::move(entry));
+    } while (entries.size() < limit && FindNextFileW(search, &found));
+    FindClose(search);
+    return true;
+}
+
+std::string_view Win32FolderReader::MediaPattern() {
+    return kWindowsMediaFilterPattern;
+}
+
+}  // namespace zelm
