@@ -5,9 +5,11 @@
 // side, which this program becomes at once.
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "modes/Modes.h"
 #include "platform/pam/PamService.h"
 #include "platform/player/RemoteMedia.h"
+#include "platform/posix/BoundedFolderReader.h"
 #include "platform/posix/EventLoop.h"
 #include "platform/posix/FolderReader.h"
 #include "platform/posix/Folders.h"
@@ -86,7 +89,9 @@ struct LockParts : ISaverParts {
     RemoteMediaService& media;
     X11LockPlatform platform;
     PromptProcess prompt;
-    PosixFolderReader folders;
+    // A folder that hangs (a network mount gone) costs the lock's events at most this long.
+    BoundedFolderReader folders{std::make_shared<PosixFolderReader>(),
+                                std::chrono::milliseconds(2000)};
 };
 
 // Only the saver runs here (see main).
