@@ -101,6 +101,8 @@ struct Silent : IMessageBox, IShell, IFileChooser {
     int Show(const std::string&, const std::string&, unsigned) override { return kIdNo; }
     void Open(const std::string&) override {}
     std::optional<ChosenFiles> Choose(const std::string&) override { return std::nullopt; }
+    std::optional<std::string> ChooseFolder(const std::string&) override { return std::nullopt; }
+    char PathSeparator() override { return '/'; }
 };
 
 }  // namespace

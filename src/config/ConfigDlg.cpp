@@ -17,22 +17,23 @@ const std::array<ConfigPage, 4>& ConfigPages() {
          {kCtlSize320, kCtlSize640, kCtlSize800, kCtlSize1024, kCtlSize1152, kCtlSize1280,
           kCtlFullScreen, kCtlOriginalSize, kCtlPingPong, kCtlVideoSizeHelp}},
         {"File List",
-         {kCtlSave, kCtlFileList, kCtlMoveUp, kCtlMoveDown, kCtlClearAll, kCtlAdd, kCtlDelete}},
+         {kCtlSave, kCtlFileList, kCtlMoveUp, kCtlMoveDown, kCtlClearAll, kCtlAdd, kCtlDelete,
+          kCtlAddFolder}},
         {"Volume", {kCtlMute, kCtlVolume, kCtlVolumeLabel, kCtlVolumeHelp}},
     }};
     return pages;
 }
 
-const std::array<int, 32>& PageControlsHideOrder() {
+const std::array<int, 33>& PageControlsHideOrder() {
     // clang-format off
-    static const std::array<int, 32> order = {
+    static const std::array<int, 33> order = {
         kCtlSize320, kCtlSize640, kCtlSize800, kCtlSize1024, kCtlSize1152, kCtlSize1280,
         kCtlFullScreen, kCtlOriginalSize, kCtlPingPong, kCtlVideoSizeHelp, kCtlSave,
         kCtlPasswordDelay, kCtlMouseSensitivity, kCtlFileList, kCtlMaintainAspect,
         kCtlSpanMonitors, kCtlMute, kCtlRandom, kCtlPasswordDelaySpin, kCtlMouseSensitivitySpin,
         kCtlVolume, kCtlVolumeHelp, kCtlWaitLabel, kCtlPasswordDelayLabel, kCtlVolumeLabel,
         kCtlMouseSensitivityLabel, kCtlGeneralHelp, kCtlMoveUp, kCtlMoveDown, kCtlClearAll,
-        kCtlAdd, kCtlDelete};
+        kCtlAdd, kCtlDelete, kCtlAddFolder};
     // clang-format on
     return order;
 }
@@ -60,6 +61,7 @@ bool CConfigDlg::OnCommand(int id) {
         {kCtlCancel, &CConfigDlg::OnCancel},
         {kCtlSave, &CConfigDlg::OnSave},
         {kCtlAdd, &CConfigDlg::OnAdd},
+        {kCtlAddFolder, &CConfigDlg::OnAddFolder},
         {kCtlDelete, &CConfigDlg::OnDelete},
         {kCtlClearAll, &CConfigDlg::OnClearAll},
         {kCtlMoveUp, &CConfigDlg::OnMoveUp},
@@ -208,116 +210,6 @@ void CConfigDlg::OnSupportMail() {
     if (m_messages.Show(kSupportMailText, kSupportMailCaption, kMbOkCancel) != kIdOk)
         return;
     m_shell.Open("mailto:" + m_addresses.supportMail + "?subject=ZELM Response");
-}
-
-std::vector<std::string> SplitOpenFileResult(const std::string& buffer, std::size_t fileOffset) {
-    std::vector<std::string> paths;
-    if (fileOffset == 0 || fileOffset > buffer.size())
-        return paths;
-    auto stringAt = [&buffer](std::size_t pos) {
-        if (pos >= buffer.size())
-            return std::string();
-        return std::string(buffer.c_str() + pos);
-    };
-    // The folder part: the first string up to the first name, with one backslash after it.
-    std::string folder = stringAt(0).substr(0, fileOffset - 1);
-    if (folder.empty() || folder.back() != '\\')
-        folder += '\\';
-    for (std::size_t pos = fileOffset;;) {
-        const std::string name = stringAt(pos);
-        if (name.empty())
-            break;
-        paths.push_back(folder + name);
-        pos += name.size() + 1;
-    }
-    return paths;
-}
-
-bool CConfigDlg::Confirm() {
-    return m_messages.Show(kConfirmText, kConfirmCaption, kMbYesNo | kMbIconQuestion) == kIdYes;
-}
-
-void CConfigDlg::MarkListChanged(bool enableSave) {
-    m_bListChanged = true;
-    if (enableSave)
-        m_view.EnableControl(kCtlSave, true);
-}
-
-void CConfigDlg::FillFileList() {
-    for (int i = 0; i < kMaxListEntries; ++i) {
-        const std::string path = ReadListEntry(m_profile, i, Reader::kDialog);
-        if (path.empty())
-            break;
-        m_view.ListInsert(-1, path);
-    }
-    UpdateHorizontalExtent();
-}
-
-void CConfigDlg::OnAdd() {
-    const std::string initial =
-        ReadConfigString(m_profile, {Setting::kLastDirectory, Reader::kDialog});
-    const std::optional<ChosenFiles> chosen = m_chooser.Choose(initial);
-    if (!chosen || chosen->paths.empty())
-        return;
-    m_profile.WriteProfileString(kConfigSection, NameOf(Setting::kLastDirectory), chosen->folder);
-    AddSelectedFiles(chosen->paths);
-    MarkListChanged(true);
-}
-
-void CConfigDlg::AddSelectedFiles(const std::vector<std::string>& paths) {
-    UpdateData(false);
-    for (const auto& path : paths)
-        m_view.ListInsert(-1, path);
-    UpdateHorizontalExtent();
-}
-
-void CConfigDlg::OnDelete() {
-    const int selected = m_view.ListSelection();
-    if (!Confirm())
-        return;
-    if (selected >= 0)
-        m_view.ListDelete(selected);
-    m_view.ListSelect(-1);
-    MarkListChanged(true);
-}
-
-void CConfigDlg::OnClearAll() {
-    if (!Confirm())
-        return;
-    m_view.ListClear();
-    MarkListChanged(true);
-    OnSave();
-}
-
-void CConfigDlg::OnMoveUp() {
-    const int selected = m_view.ListSelection();
-    if (selected <= 0)
-        return;
-    const std::string text = m_view.ListText(selected);
-    m_view.ListDelete(selected);
-    m_view.ListInsert(selected - 1, text);
-    m_view.ListSelect(selected - 1);
-    MarkListChanged(false);
-}
-
-void CConfigDlg::OnMoveDown() {
-    const int count = m_view.ListCount();
-    const int selected = m_view.ListSelection();
-    if (selected < 0 || selected >= count - 1)
-        return;
-    const std::string text = m_view.ListText(selected);
-    m_view.ListDelete(selected);
-    m_view.ListInsert(selected + 1, text);
-    m_view.ListSelect(selected + 1);
-    MarkListChanged(false);
-}
-
-void CConfigDlg::UpdateHorizontalExtent() {
-    int widest = 0;
-    for (int i = 0; i < m_view.ListCount(); ++i) {
-        widest = std::max(widest, m_view.TextWidth(m_view.ListText(i)));
-    }
-    m_view.SetListHorizontalExtent(widest);
 }
 
 const std::array<SizeOption, 9>& SizeOptions() {

@@ -26,10 +26,14 @@ struct ConfigPage {
 
 // The four pages in tab order (indexed by ConfigPageIndex).
 const std::array<ConfigPage, 4>& ConfigPages();
-// The 32 page controls in the order HideAllPageControls hides them.
-const std::array<int, 32>& PageControlsHideOrder();
+// The 33 page controls in the order HideAllPageControls hides them.
+const std::array<int, 33>& PageControlsHideOrder();
 
 inline constexpr char kAddFilesTitle[] = "Choose one or more files to add";
+inline constexpr char kAddFolderTitle[] = "Add Folder";
+// What the Windows folder browser says above its tree.
+inline constexpr char kAddFolderPrompt[] =
+    "Choose a folder: its media files are played, those added later too.";
 // The first six are the original list; the rest are what people's files are today, all of
 // which libmpv reads.
 inline constexpr char kMediaFilterText[] =
@@ -46,6 +50,10 @@ inline constexpr char kAllFilesFilterPattern[] = "*.*";
 // NUL, a final NUL; one file: its full path and an empty string) at the offset of the first
 // name into full paths. Kept for platforms whose dialog answers in that form.
 std::vector<std::string> SplitOpenFileResult(const std::string& buffer, std::size_t fileOffset);
+
+// A folder's row in the play list: its path with one separator at the end, which tells it
+// apart from a file's and still names the folder.
+std::string FolderListEntry(const std::string& folder, char separator);
 
 // The size radio buttons in group order: index = position in this table.
 struct SizeOption {
@@ -128,6 +136,7 @@ class CConfigDlg : public ConfigFields {
     // The play list.
     void FillFileList();
     void OnAdd();
+    void OnAddFolder();
     void AddSelectedFiles(const std::vector<std::string>& paths);
     void OnDelete();
     void OnClearAll();

@@ -51,7 +51,7 @@ class IConfigView {
     virtual void EndDialog(int result) = 0;
 };
 
-// The platform's open-file dialog, several files at once.
+// The platform's open-file dialog, several files at once, and its folder chooser.
 struct ChosenFiles {
     std::vector<std::string> paths;  // full paths, in the order the dialog gives them
     std::string folder;              // where they were chosen, for the next time
@@ -62,6 +62,11 @@ class IFileChooser {
     virtual ~IFileChooser() = default;
     // Nothing when the user cancelled. The filter and the title are the dialog's fixed ones.
     virtual std::optional<ChosenFiles> Choose(const std::string& initialFolder) = 0;
+    // The platform's folder chooser: one folder's full path, or nothing when the user
+    // cancelled. Its title is the dialog's fixed one.
+    virtual std::optional<std::string> ChooseFolder(const std::string& initialFolder) = 0;
+    // What stands between a folder and the names in it in the paths the choosers give.
+    virtual char PathSeparator() = 0;
 };
 
 }  // namespace zelm

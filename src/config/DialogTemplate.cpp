@@ -27,8 +27,10 @@ constexpr DialogControl kConfigControls[] = {
      kPageFileList,
      kButton | kStyleDisabled,
      0},
+    // Over Add, on a row of its own, and last of the page's buttons in the keyboard order.
+    {kCtlAddFolder, K::kPushButton, "Add &Folder...", {98, 226, 50, 14}, kPageFileList, kButton, 0},
     {kCtlHeaderGroup, K::kGroupBox, "", {4, 7, 236, 37}, kEveryPage, 0, 0},
-    {kCtlFileList, K::kListBox, "", {10, 93, 275, 147}, kPageFileList, kList, 0},
+    {kCtlFileList, K::kListBox, "", {10, 93, 275, 129}, kPageFileList, kList, 0},
     {kCtlSpanMonitors,
      K::kCheckBox,
      "Span All Monitors",

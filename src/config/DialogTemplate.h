@@ -54,6 +54,7 @@ enum ConfigControl : int {
     kCtlVersion = 1052,
     kCtlDonationInvite = 1053,  // the invitation above the link
     kCtlThanks = 1054,          // its end, beside the link
+    kCtlAddFolder = 1055,
 };
 
 // Control ids of the proxy credentials dialog.

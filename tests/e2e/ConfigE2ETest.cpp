@@ -154,6 +154,35 @@ TEST_F(ConfigE2E, AddMoveDeleteAndSaveTheList) {
     EXPECT_EQ(*saved.Find(kKey, "FileName2"), RegValue::String(""));
 }
 
+TEST_F(ConfigE2E, AddFolderStoresTheChosenFolderAsItsRow) {
+    const std::string clips = home / "videos/clips";
+    mkdir(clips.c_str(), 0700);
+    ChooseFrom(home / "videos");
+    Open();
+    Click(4 + 2 * 40, 75, 40, 12);  // "File List"
+    Click(98, 226, 50, 14);         // "Add Folder..."
+    auto found = Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Add Folder$"});
+    ASSERT_EQ(found.exitCode, 0);
+    const std::string id = found.out.substr(0, found.out.find('\n'));
+    // The folder's name field has the keyboard. Return may first take a completion that the
+    // typing popped up; the next one takes the folder and the chooser goes.
+    Xdotool({"windowfocus", "--sync", id, "type", "--delay", "10", clips});
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Xdotool({"key", "Return"});
+            return Xdotool({"search", "--name", "^Add Folder$"}).exitCode != 0;
+        },
+        test::kEventTimeoutMs, 1000));
+    Accept();
+    Answer("Save Changes?", "alt+y");
+    EXPECT_EQ(zelm->Wait(60), 0);
+    RegDocument saved = Settings();
+    ASSERT_NE(saved.Find(kKey, "NumFiles"), nullptr);
+    EXPECT_EQ(*saved.Find(kKey, "NumFiles"), RegValue::Dword(1));
+    EXPECT_EQ(*saved.Find(kKey, "FileName0"), RegValue::String(clips + "/"));
+    EXPECT_EQ(*saved.Find(kKey, "Last Directory"), RegValue::String(clips));
+}
+
 TEST_F(ConfigE2E, TheMediaFilterShowsTodaysFiles) {
     mkdir((home / "mixed").c_str(), 0700);
     for (const char* name : {"a.mpg", "b.mp4", "c.mkv", "d.webm", "e.opus", "notes.txt"})

@@ -55,7 +55,7 @@ TEST_F(ConfigFrame, EachTabShowsExactlyItsControls) {
         view.ShowControl(id, true);
     const std::set<int> allPageControls(PageControlsHideOrder().begin(),
                                         PageControlsHideOrder().end());
-    EXPECT_EQ(allPageControls.size(), 32u);
+    EXPECT_EQ(allPageControls.size(), 33u);
     for (int tab = 0; tab < 4; ++tab) {
         SCOPED_TRACE(tab);
         view.tab = tab;

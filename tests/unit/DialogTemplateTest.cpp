@@ -68,7 +68,7 @@ TEST(DialogTemplate, IdsAreUniqueAndTheLogicsIdsExist) {
     const DialogTemplate& config = ConfigDialogTemplate();
     for (int id :
          {kCtlSave, kCtlSpanMonitors, kCtlMaintainAspect, kCtlTabs, kCtlFileList, kCtlVolume,
-          kCtlLink, kCtlVersion, kCtlPasswordDelaySpin, kCtlMouseSensitivitySpin}) {
+          kCtlLink, kCtlVersion, kCtlPasswordDelaySpin, kCtlMouseSensitivitySpin, kCtlAddFolder}) {
         EXPECT_NE(FindControl(config, id), nullptr) << id;
     }
     EXPECT_EQ(FindControl(config, 4711), nullptr);
@@ -181,6 +181,31 @@ TEST(DialogTemplate, ControlsLieInTheDialogAndPageControlsOnTheTabPane) {
         const bool onPane = Inside(control.rect, pane);
         const bool clear = control.rect.y + control.rect.height <= pane.y;
         EXPECT_TRUE(control.page == kEveryPage ? clear : onPane) << control.id;
+    }
+}
+
+bool Overlap(const DialogRect& a, const DialogRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+TEST(DialogTemplate, NoControlThatTakesClicksCoversAnotherOfItsPage) {
+    const auto takesClicks = [](const DialogControl& c) {
+        return c.kind != ControlKind::kStatic && c.kind != ControlKind::kGroupBox &&
+               c.kind != ControlKind::kTabControl;
+    };
+    for (const DialogTemplate* dialog : kTemplates) {
+        SCOPED_TRACE(dialog->caption);
+        for (const DialogControl& a : dialog->controls) {
+            for (const DialogControl& b : dialog->controls) {
+                // An up-down stands on its buddy's right edge by design.
+                if (&a >= &b || a.page != b.page || !takesClicks(a) || !takesClicks(b) ||
+                    a.buddy == b.id || b.buddy == a.id) {
+                    continue;
+                }
+                EXPECT_FALSE(Overlap(a.rect, b.rect)) << a.id << " and " << b.id;
+            }
+        }
     }
 }
 

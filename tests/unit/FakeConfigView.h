@@ -111,8 +111,15 @@ struct ScriptedChooser : IFileChooser {
         folders.push_back(initialFolder);
         return answer;
     }
+    std::optional<std::string> ChooseFolder(const std::string& initialFolder) override {
+        folders.push_back(initialFolder);
+        return folderAnswer;
+    }
+    char PathSeparator() override { return separator; }
     std::optional<ChosenFiles> answer;
-    std::vector<std::string> folders;
+    std::optional<std::string> folderAnswer;
+    char separator = '/';
+    std::vector<std::string> folders;  // where each chooser opened
 };
 
 struct RecordingShell : IShell {

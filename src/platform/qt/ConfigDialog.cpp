@@ -112,6 +112,8 @@ class QtConfigDialog : public QDialog, public IConfigView, public IFileChooser, 
 
     // IFileChooser
     std::optional<ChosenFiles> Choose(const std::string& initialFolder) override;
+    std::optional<std::string> ChooseFolder(const std::string& initialFolder) override;
+    char PathSeparator() override { return '/'; }
 
     // ILinkWidget
     void Redraw() override;
@@ -235,10 +237,14 @@ void QtConfigDialog::SetCheck(int id, bool checked) {
     button.setChecked(checked);
 }
 
-std::optional<ChosenFiles> QtConfigDialog::Choose(const std::string& initialFolder) {
-    // The stored default, a single backslash (no folder yet), is where people keep videos.
+// The stored default, a single backslash (no folder yet), is where people keep videos.
+QString StartFolder(const std::string& initialFolder) {
     const std::string start = initialFolder == "\\" ? VideosFolder() : initialFolder;
-    const QString folder = QString::fromLocal8Bit(start.c_str());
+    return QString::fromLocal8Bit(start.c_str());
+}
+
+std::optional<ChosenFiles> QtConfigDialog::Choose(const std::string& initialFolder) {
+    const QString folder = StartFolder(initialFolder);
     const QString filters =
         QString("%1(%2);;%3(%4)")
             .arg(kMediaFilterText, QString(kMediaFilterPattern).replace(';', ' '),
@@ -252,6 +258,16 @@ std::optional<ChosenFiles> QtConfigDialog::Choose(const std::string& initialFold
         chosen.paths.push_back(file.toLocal8Bit().toStdString());
     chosen.folder = QFileInfo(files.front()).absolutePath().toLocal8Bit().toStdString();
     return chosen;
+}
+
+std::optional<std::string> QtConfigDialog::ChooseFolder(const std::string& initialFolder) {
+    // Qt's own dialog, like the file chooser.
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, kAddFolderTitle, StartFolder(initialFolder),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder.toLocal8Bit().toStdString();
 }
 
 }  // namespace

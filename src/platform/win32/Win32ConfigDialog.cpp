@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shlobj.h>
 
 #include <vector>
 
@@ -104,6 +105,8 @@ class Win32ConfigView : public IConfigView, public IFileChooser, public ILinkWid
 
     // IFileChooser
     std::optional<ChosenFiles> Choose(const std::string& initialFolder) override;
+    std::optional<std::string> ChooseFolder(const std::string& initialFolder) override;
+    char PathSeparator() override { return '\\'; }
 
     // ILinkWidget
     void Redraw() override { InvalidateRect(Item(kCtlLink), nullptr, TRUE); }
@@ -213,6 +216,37 @@ std::optional<ChosenFiles> Win32ConfigView::Choose(const std::string& initialFol
         return std::nullopt;
     const std::string& first = chosen.paths.front();
     chosen.folder = first.substr(0, first.find_last_of('\\'));
+    return chosen;
+}
+
+// The browser's caption is the dialog's title, and it opens on the initial folder.
+int CALLBACK BrowseProc(HWND browser, UINT message, LPARAM, LPARAM initialFolder) {
+    if (message == BFFM_INITIALIZED) {
+        SetWindowTextA(browser, kAddFolderTitle);
+        SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, initialFolder);
+    }
+    return 0;
+}
+
+// In the program's code page, as the open-file dialog and the list give every path.
+std::optional<std::string> Win32ConfigView::ChooseFolder(const std::string& initialFolder) {
+    // The new dialog style needs COM on this thread; an apartment already there stays as it is.
+    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    BROWSEINFOA browse{};
+    browse.hwndOwner = m_dialog;
+    browse.lpszTitle = kAddFolderPrompt;
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    browse.lpfn = &BrowseProc;
+    browse.lParam = reinterpret_cast<LPARAM>(initialFolder.c_str());
+    std::optional<std::string> chosen;
+    if (PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&browse)) {
+        char path[MAX_PATH] = {};
+        if (SHGetPathFromIDListA(item, path) && path[0] != '\0')
+            chosen = path;
+        CoTaskMemFree(item);
+    }
+    if (SUCCEEDED(apartment))
+        CoUninitialize();
     return chosen;
 }
 
