@@ -267,11 +267,17 @@ void XServer::Launch(std::vector<std::string> argv) {
 }
 
 void XServer::Stop() {
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
+    if (m_pid <= 0)
+        return;
+    // A SIGTERM that reaches the server just before it goes to sleep waits there for the next
+    // event, which may never come: it is sent again until the server has gone, and after 10 s
+    // the server is killed.
+    for (int tick = 0; waitpid(m_pid, nullptr, WNOHANG) == 0; ++tick) {
+        if (tick % 50 == 0)  // every half second
+            kill(m_pid, tick < 1000 ? SIGTERM : SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    m_pid = -1;
 }
 
 XvfbServer::XvfbServer(std::vector<std::string> extraArgs) {
