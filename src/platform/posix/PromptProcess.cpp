@@ -138,22 +138,31 @@ bool PromptProcess::Verify(WindowHandle) {
     int status = 0;
     bool reaped = false;
     const auto ended = [&] {
-        if (!reaped && reportEnded)
-            reaped = waitpid(pid, &status, WNOHANG) == pid;
+        if (!reaped) {
+            const pid_t got = waitpid(pid, &status, WNOHANG);
+            if (got < 0 && errno != EINTR)
+                status = 127 << 8;  // cannot be waited for: no clean exit
+            reaped = got == pid || (got < 0 && errno != EINTR);
+        }
         return reaped;
     };
-    // Keys extend the bound. Once the report has ended, the child's exit is looked for often:
-    // nothing else wakes the loop for it.
+    // Keys extend the bound. The child's exit is looked for often, whether or not its report
+    // has ended: nothing else wakes the loop for it, and a descriptor the child passed on would
+    // keep the report open after the child ended.
     while (!ended() && !m_loop.Exiting() && EventLoop::Clock::now() < deadline) {
-        if (reportEnded) {
-            const auto soon = EventLoop::Clock::now() + std::chrono::milliseconds(10);
-            m_loop.RunUntil(ended, std::min(soon, deadline));
-        } else {
-            m_loop.RunUntil([&] { return reportEnded; }, deadline);
-        }
+        const auto soon =
+            EventLoop::Clock::now() + std::chrono::milliseconds(reportEnded ? 10 : 50);
+        m_loop.RunUntil(ended, std::min(soon, deadline));
     }
     m_screen.forwardKeys(nullptr);
     m_loop.Unwatch(report[0]);
+    // What the child wrote before it ended and was not read yet.
+    for (char bytes[256]; !reportEnded;) {
+        const ssize_t got = read(report[0], bytes, sizeof bytes);
+        if (got > 0 && said.size() < kMaxReport)
+            said.append(bytes, static_cast<std::size_t>(got));
+        reportEnded = got == 0 || (got < 0 && errno != EINTR);
+    }
     CloseBoth(keys);  // a prompt still running sees its keys end
     CloseBoth(report);
     if (!reaped) {
