@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,10 +25,25 @@
 
 namespace zelm {
 
-using test::WaitUntil;
-
 class SaverE2E : public ::testing::Test {
   protected:
+    // test::WaitUntil, which gives up at once, saying how, when zelm has ended while the
+    // condition still fails: a prompt or a picture that a dead zelm cannot show is no timeout.
+    bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int intervalMs = 20) {
+        bool ended = false;
+        const bool met = test::WaitUntil(
+            [&] {
+                if (condition())
+                    return true;
+                ended = zelm && !zelm->Alive(0);
+                return ended;
+            },
+            timeoutMs, intervalMs);
+        if (ended)
+            ADD_FAILURE() << "zelm ended (" << zelm->HowItEnded() << ") while a test waited";
+        return met && !ended;
+    }
+
     void StartServer(std::vector<std::string> args = {"-screen", "0", "640x480x24"}) {
         server = std::make_unique<test::XvfbServer>(std::move(args));
         ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start";
@@ -92,7 +108,17 @@ class SaverE2E : public ::testing::Test {
         if (errors >= 0)
             close(errors);
     }
-    std::string Errors() { return test::ReadFile(home / "stderr"); }
+    // What zelm and its helpers wrote on stderr; pam_wrapper's own complaints (the tests' stand-in
+    // for the system's PAM) left out.
+    std::string Errors() {
+        std::istringstream all(test::ReadFile(home / "stderr"));
+        std::string errors;
+        for (std::string line; std::getline(all, line);) {
+            if (line.find("PWRAP_ERROR") == std::string::npos)
+                errors += line + "\n";
+        }
+        return errors;
+    }
     static std::vector<std::string> WithZelm(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {ZELM_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());

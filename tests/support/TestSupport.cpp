@@ -117,6 +117,9 @@ bool BackgroundProcess::Reap(bool block) {
         return false;
     // A process that cannot be waited for (someone else reaped it) counts as ended.
     m_exitCode = ended == m_pid ? ExitCodeOf(status) : -1;
+    m_howItEnded = ended != m_pid        ? "reaped elsewhere"
+                   : WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                         : "exit status " + std::to_string(WEXITSTATUS(status));
     m_usage = {Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
                static_cast<double>(usage.ru_maxrss) / 1024.0};
     m_pid = -1;

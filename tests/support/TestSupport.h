@@ -75,11 +75,14 @@ class BackgroundProcess {
     int Pid() const { return m_pid; }
     // Zero until the process has ended and been waited for.
     const ProcessUsage& Usage() const { return m_usage; }
+    // "exit status N" or "signal N" once it has ended and been waited for.
+    const std::string& HowItEnded() const { return m_howItEnded; }
 
   private:
     bool Reap(bool block);  // true once the process has ended and its status is kept
     int m_pid = -1;
     int m_exitCode = -1;
+    std::string m_howItEnded = "still running";
     ProcessUsage m_usage;
 };
 
