@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 #include "TestSupport.h"
@@ -64,6 +65,28 @@ TEST_F(PromptProcessTest, ARefusalIsShownByTheNextPrompt) {
     EXPECT_FALSE(prompt.Verify(0));
     EXPECT_EQ(test::ReadFile(folder / "args"),
               "\n--message The password was not accepted.\nWrong answer\n");
+}
+
+// A key typed just as a prompt ends (refused, cancelled, crashed) finds its keys closed: the
+// lock goes on, and the wait for that prompt ends then rather than at its bound.
+TEST_F(PromptProcessTest, AKeyForAPromptThatClosedItsKeysEndsItsWait) {
+    const std::string program = folder / "prompt";
+    test::WriteFile(program,
+                    "#!/bin/sh\nread w\nexec 0<&-\necho 'window 42' >&3\nexec sleep 600\n");
+    chmod(program.c_str(), 0700);
+    std::function<void(const ForwardedKey&)> forward;
+    int keysSent = 0;
+    PromptProcess prompt(loop, {program, 60000, 60000}, [] { return true; },
+                         {[&](auto onKey) { forward = std::move(onKey); },
+                          [&](unsigned long) {
+                              // The window shows once its keys are closed: the user types on.
+                              for (; keysSent < 3; ++keysSent)
+                                  forward(ForwardedKey{.keysym = 0xff1b});
+                          }});
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(prompt.Verify(0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // not ended by its bound
+    EXPECT_EQ(keysSent, 3);
 }
 
 TEST_F(PromptProcessTest, APromptSilentPastItsBoundIsEnded) {

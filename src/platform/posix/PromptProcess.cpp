@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +40,10 @@ std::string RandomWord() {
     return word;
 }
 
+// How long a prompt that closed its keys may take to end and say how it ended; past that it is
+// ended, and the next input opens another.
+constexpr std::chrono::milliseconds kEndingGrace{1000};
+
 void CloseBoth(int (&fds)[2]) {
     for (int& fd : fds) {
         if (fd >= 0)
@@ -47,10 +52,12 @@ void CloseBoth(int (&fds)[2]) {
     }
 }
 
-bool WriteAll(int fd, const void* data, std::size_t size) {
+// Sent, never written: a prompt that has closed its end makes a send fail with EPIPE, where a
+// write would raise SIGPIPE and end the lock.
+bool SendAll(int fd, const void* data, std::size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t written = write(fd, bytes, size);
+        const ssize_t written = send(fd, bytes, size, MSG_NOSIGNAL);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -67,7 +74,8 @@ bool PromptProcess::Verify(WindowHandle) {
     const std::string word = RandomWord();
     int keys[2] = {-1, -1};
     int report[2] = {-1, -1};
-    if (word.empty() || pipe2(keys, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0) {
+    if (word.empty() || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, keys) != 0 ||
+        pipe2(report, O_CLOEXEC) != 0) {
         CloseBoth(keys);
         LogLine("the password prompt cannot be started");
         return false;
@@ -83,6 +91,7 @@ bool PromptProcess::Verify(WindowHandle) {
     if (pid == 0) {
         // Only calls that are safe between fork and exec.
         prctl(PR_SET_PDEATHSIG, SIGKILL);  // a prompt never outlives its lock
+        signal(SIGPIPE, SIG_DFL);          // the lock ignores it, its programs do not
         if (dup2(keys[0], 0) < 0 || dup2(report[1], kPromptReportFd) < 0)
             _exit(127);
         execv(argv[0], argv.data());
@@ -99,21 +108,37 @@ bool PromptProcess::Verify(WindowHandle) {
     }
     m_lastRefusal.clear();
     const std::string wordLine = word + "\n";
-    WriteAll(keys[1], wordLine.data(), wordLine.size());
+    // A prompt that closed its keys has ended or is ending: from then on it has only the grace
+    // to end in, which nothing extends.
+    bool inputGone = false;
+    auto deadline = EventLoop::Clock::now() + std::chrono::milliseconds(m_settings.startBoundMs);
+    const auto extendTo = [&](int boundMs) {
+        if (!inputGone)
+            deadline = EventLoop::Clock::now() + std::chrono::milliseconds(boundMs);
+    };
+    const auto keysGone = [&] {
+        if (!inputGone)
+            deadline = std::min(deadline, EventLoop::Clock::now() + kEndingGrace);
+        inputGone = true;
+    };
+    if (!SendAll(keys[1], wordLine.data(), wordLine.size()))
+        keysGone();
     fcntl(keys[1], F_SETFL, O_NONBLOCK);  // a prompt that reads no more keys loses them
     fcntl(report[0], F_SETFL, O_NONBLOCK);
 
     // Until its window shows, the prompt has its start's bound, which keys do not extend: a
     // prompt that never shows must not be kept alive by a user typing at nothing.
     bool shown = false;
-    auto deadline = EventLoop::Clock::now() + std::chrono::milliseconds(m_settings.startBoundMs);
     m_screen.forwardKeys([&](const ForwardedKey& key) {
         unsigned char record[kKeyRecordSize];
         EncodeKey(key, record);
-        [[maybe_unused]] const ssize_t written = write(keys[1], record, sizeof record);
+        if (send(keys[1], record, sizeof record, MSG_NOSIGNAL) < 0 &&
+            (errno == EPIPE || errno == ECONNRESET)) {
+            keysGone();
+        }
         WipeBytes(record, sizeof record);
         if (shown)
-            deadline = EventLoop::Clock::now() + std::chrono::milliseconds(m_settings.idleBoundMs);
+            extendTo(m_settings.idleBoundMs);
     });
     std::string said;
     bool reportEnded = false;
@@ -126,8 +151,7 @@ bool PromptProcess::Verify(WindowHandle) {
             if (const unsigned long window = TakeWindowReport(said)) {
                 m_screen.takeIn(window);
                 shown = true;
-                deadline =
-                    EventLoop::Clock::now() + std::chrono::milliseconds(m_settings.idleBoundMs);
+                extendTo(m_settings.idleBoundMs);
             }
         }
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
@@ -156,17 +180,10 @@ bool PromptProcess::Verify(WindowHandle) {
     }
     m_screen.forwardKeys(nullptr);
     m_loop.Unwatch(report[0]);
-    // What the child wrote before it ended and was not read yet.
-    for (char bytes[256]; !reportEnded;) {
-        const ssize_t got = read(report[0], bytes, sizeof bytes);
-        if (got > 0 && said.size() < kMaxReport)
-            said.append(bytes, static_cast<std::size_t>(got));
-        reportEnded = got == 0 || (got < 0 && errno != EINTR);
-    }
     CloseBoth(keys);  // a prompt still running sees its keys end
-    CloseBoth(report);
-    if (!reaped) {
-        if (!m_loop.Exiting()) {
+    const bool killed = !ended();
+    if (killed) {
+        if (!inputGone && !m_loop.Exiting()) {
             if (shown) {
                 LogLine(
                     "the password prompt did not finish within %d s of the last key: it is "
@@ -180,8 +197,17 @@ bool PromptProcess::Verify(WindowHandle) {
         kill(pid, SIGKILL);
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        return false;
     }
+    // What the child wrote before it ended and was not read yet.
+    for (char bytes[256]; !reportEnded;) {
+        const ssize_t got = read(report[0], bytes, sizeof bytes);
+        if (got > 0 && said.size() < kMaxReport)
+            said.append(bytes, static_cast<std::size_t>(got));
+        reportEnded = got == 0 || (got < 0 && errno != EINTR);
+    }
+    CloseBoth(report);
+    if (killed)
+        return false;
     const PromptReport outcome = ReadReport(said, word);
     const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (outcome.accepted && clean)
