@@ -68,8 +68,8 @@ struct LockParts : ISaverParts {
             LogLine("no X display to show the screen saver on");
             return false;
         }
-        // A session ending, or the program that started the saver, ends it without a password.
-        const int signals = TerminationSignalFd();
+        // The program that started the saver (or the session's end) ends it without a password.
+        const int signals = TerminationSignalFd(EndingSignals::TerminateOnly);
         loop.Watch(signals, [&saver, signals] {
             DrainTerminationSignals(signals);
             saver.EndWithoutPassword();
@@ -182,6 +182,7 @@ int main(int argc, char** argv) {
         ChooseMode(args.empty() ? "" : args[0]).mode != Mode::FullScreen) {
         return BecomeGui(argv);
     }
+    IgnoreSignalsALockOutlives();
     // Keys reach this process one by one on their way to the prompt.
     KeepOutOfCoreDumps();
     RegFileStore store(DefaultSettingsFilePath());

@@ -181,6 +181,7 @@ bool RemoteMediaService::EnsurePlayer() {
     if (pid == 0) {
         // Only calls that are safe between fork and exec.
         prctl(PR_SET_PDEATHSIG, SIGKILL);  // a player never outlives its saver
+        signal(SIGPIPE, SIG_DFL);          // the lock ignores it, its programs do not
         if (dup2(pair[1], kPlayerSocketFd) < 0 || dup2(notices[1], kPlayerNoticeFd) < 0)
             _exit(127);
         execv(argv[0], const_cast<char* const*>(argv));

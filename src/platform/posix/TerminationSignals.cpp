@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <initializer_list>
+
 namespace zelm {
 
 namespace {
@@ -15,7 +17,7 @@ void WriteSignal(int signal) {
 }
 }  // namespace
 
-int TerminationSignalFd() {
+int TerminationSignalFd(EndingSignals ending) {
     if (g_signalPipe[0] >= 0)
         return g_signalPipe[0];
     if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -25,9 +27,16 @@ int TerminationSignalFd() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    if (ending == EndingSignals::TerminalSignalsToo) {
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGHUP, &action, nullptr);
+    }
     return g_signalPipe[0];
+}
+
+void IgnoreSignalsALockOutlives() {
+    for (const int signal : {SIGINT, SIGHUP, SIGPIPE})
+        ::signal(signal, SIG_IGN);
 }
 
 void DrainTerminationSignals(int fd) {
