@@ -103,14 +103,6 @@ void CSaverWnd::OnTimer(int id) {
     ++m_nTicks;
     m_tickTrace.Tick();
     m_bIgnoreInput = false;
-    // A prompt over a desktop whose keys go elsewhere would protect nothing: once a password
-    // would be asked, a saver without the keyboard and pointer ends instead of pretending.
-    // The password check is looked for only then (each look can search for a library).
-    if (!m_platform.HoldsInput() && PasswordDue() && m_password.IsAvailable()) {
-        m_bIgnoreInput = true;
-        Finish(false);
-        return;
-    }
     Watched([this, id] { CSaverPlayback::OnTimer(id); });
 }
 
@@ -168,7 +160,7 @@ void CSaverWnd::EndWithoutPassword() {
     Finish();
 }
 
-void CSaverWnd::Finish(bool locked) {
+void CSaverWnd::Finish() {
     SetScreenSaverRunning(false);
     m_platform.ShowCursor(true);
     m_platform.SetCursorPos(m_ptSavedCursor);
@@ -181,11 +173,7 @@ void CSaverWnd::Finish(bool locked) {
         m_bStopOnClose = false;
         StopPlayback();
     }
-    if (locked) {
-        m_platform.DestroyWindow();
-    } else {
-        m_platform.DestroyWindowNotLocked();
-    }
+    m_platform.DestroyWindow();
 }
 
 bool CSaverWnd::PasswordDue() const {

@@ -84,12 +84,6 @@ class ISaverPlatform {
     // cleared, the pointer put back) and ends the process.
     // nullptr: the work is over. Nothing to watch where the graph runs in another process.
     virtual void WatchHungWork(const HungWorkWatch* watch) = 0;
-    // False while the window does not hold the keyboard and pointer (another program holds
-    // them); the platform keeps trying. Always true where the system locks input itself.
-    virtual bool HoldsInput() = 0;
-    // Like DestroyWindow, but the process ends with a failure status and says why: the screen
-    // was never locked.
-    virtual void DestroyWindowNotLocked() = 0;
 };
 
 // The system's screen-saver password check.
@@ -150,7 +144,7 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
   private:
     void OnCreate();
     void MovementCheck();
-    void Finish(bool locked = true);
+    void Finish();
     bool PasswordDue() const;
     // Runs the media graph's work under the platform's watch, unless a password may be asked:
     // ending the process then would open the saver without it.

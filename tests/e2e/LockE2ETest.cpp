@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -166,15 +167,74 @@ TEST_F(LockE2E, AGrabHeldByAnotherClientAtTheStartIsTakenOnceFree) {
     EXPECT_EQ(zelm->Wait(60), 0);
 }
 
-TEST_F(LockE2E, WithoutTheGrabItEndsOnceAPasswordWouldBeAsked) {
+// A grab held elsewhere past the password delay (a menu left open) is waited for with the
+// screen covered, however long it lasts: the lock never gives up on it and ends unlocked.
+TEST_F(LockE2E, AGrabHeldElsewhereWhenThePasswordIsDueIsWaitedFor) {
     StartServer();
     ConfigurePam("sesame");
     test::TestScreen menu;
     ASSERT_TRUE(menu.HoldGrab());
     Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 1}});
     StartKeepingErrors({"/s"}, WithPam());
-    EXPECT_EQ(zelm->Wait(30), 1);
-    EXPECT_NE(Errors().find("could not be locked"), std::string::npos) << Errors();
+    ASSERT_TRUE(WaitUntil([&] { return Red(320, 240); }, test::kEventTimeoutMs));
+    EXPECT_TRUE(GoesOn(0, 60));  // three seconds of ticks: the password has been due for two
+    EXPECT_TRUE(Red(320, 240));
+    menu.ReleaseGrab();
+    EXPECT_TRUE(WaitUntil([&] { return Locked(); }, test::kEventTimeoutMs));
+    TypePassword("sesame");
+    EXPECT_EQ(zelm->Wait(60), 0);
+    EXPECT_EQ(Errors(), "zelm: another program holds the keyboard or pointer; trying again\n");
+}
+
+// Escape held down: each prompt it opens it also closes, and the keys that follow reach a
+// prompt that is ending. None of that may end the lock.
+TEST_F(LockE2E, HoldingEscapeThroughPromptAfterPromptKeepsTheLock) {
+    StartServer();
+    ConfigurePam("sesame");
+    test::KeyRecorder behind(0, 0, 640, 480);
+    ASSERT_TRUE(behind.Ok());
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    StartKeepingErrors({"/s"}, WithPam());
+    WaitForSaver(320, 240);
+    std::set<int> prompts;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            Xdotool({"key", "--repeat", "40", "--delay", "5", "Escape"});
+            if (const int prompt = PromptPid(); prompt > 0)
+                prompts.insert(prompt);
+            return prompts.size() >= 15;
+        },
+        test::kEventTimeoutMs));
+    EXPECT_TRUE(GoesOn(Ticks()));
+    EXPECT_TRUE(Locked());
+    EXPECT_EQ(behind.Keys(), 0);
+    TypePassword("sesame");
+    EXPECT_EQ(zelm->Wait(60), 0);
+    EXPECT_EQ(Errors(), "");
+}
+
+// A Ctrl-C or a hang-up of the terminal the lock was started from reaches its whole process
+// group: the lock, its player and its prompt go on.
+TEST_F(LockE2E, ACtrlCOrAHangUpOfItsTerminalChangesNothing) {
+    StartServer();
+    ConfigurePam("sesame");
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    Launch({"setsid", ZELM_BINARY, "/s"}, WithPam(), true);  // its own process group
+    WaitForSaver(320, 240);
+    OpenPrompt();
+    const int player = PlayerPid();
+    const int prompt = PromptPid();
+    ASSERT_GT(player, 0);
+    ASSERT_GT(prompt, 0);
+    for (const int signal : {SIGINT, SIGHUP})
+        ASSERT_EQ(kill(-zelm->Pid(), signal), 0);
+    EXPECT_TRUE(GoesOn(Ticks()));
+    EXPECT_TRUE(Locked());
+    EXPECT_EQ(PlayerPid(), player);
+    EXPECT_EQ(PromptPid(), prompt);
+    Answer("sesame");
+    EXPECT_EQ(zelm->Wait(60), 0);
+    EXPECT_EQ(Errors(), "");
 }
 
 TEST_F(LockE2E, AWindowMappedLaterGoesUnderTheSaverAndGetsNoKeys) {
@@ -415,14 +475,11 @@ TEST_F(LockE2E, InputAndSignalsAreHandledWhileAFileHangsInItsLoad) {
     TypePassword("sesame");
     EXPECT_EQ(zelm->Wait(60), 0);
 
-    for (int signal : {SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
-        Xdotool({"mousemove", "100", "120"});
-        stalled();
-        zelm->Signal(signal);
-        EXPECT_EQ(zelm->Wait(60), 0);
-        EXPECT_EQ(Pointer(), (std::pair{100, 120}));
-    }
+    Xdotool({"mousemove", "100", "120"});
+    stalled();
+    zelm->Signal(SIGTERM);
+    EXPECT_EQ(zelm->Wait(60), 0);
+    EXPECT_EQ(Pointer(), (std::pair{100, 120}));
 }
 
 // The password service runs in a process of its own: a module that crashes, aborts or ends that

@@ -53,8 +53,6 @@ class FakeSaverPlatform : public ISaverPlatform {
         m_log.push_back("EndProcessWithin " + std::to_string(ms));
     }
     void DestroyWindow() override { m_log.push_back("DestroyWindow"); }
-    bool HoldsInput() override { return holdsInput; }
-    void DestroyWindowNotLocked() override { m_log.push_back("DestroyWindowNotLocked"); }
     // Kept apart from the call log: the watch brackets the graph's work, whose calls are there.
     void WatchHungWork(const HungWorkWatch* watch) override {
         watches.push_back(watch ? "watch " + std::to_string(watch->savedCursor.x) + " " +
@@ -65,7 +63,6 @@ class FakeSaverPlatform : public ISaverPlatform {
     }
 
     bool creates = true;
-    bool holdsInput = true;
     Point origin{0, 0};
     Rect desktop{-1280, 0, 1920, 1080};  // a second monitor left of the primary
     Point cursor{500, 400};

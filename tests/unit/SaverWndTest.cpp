@@ -263,37 +263,6 @@ TEST_F(Saver, NoPasswordCheckMeansEveryCloseIsAccepted) {
     EXPECT_EQ(log.back(), "DestroyWindow");
 }
 
-TEST_F(Saver, WithoutTheKeyboardAndPointerItEndsOnceAPasswordWouldBeAsked) {
-    struct Case {
-        bool passwordAvailable;
-        bool holdsInput;
-        bool ends;
-    };
-    const Case cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.passwordAvailable) + std::to_string(c.holdsInput));
-        Set(NameOf(Setting::kPasswordDelay), 1);
-        password.available = c.passwordAvailable;
-        platform.holdsInput = c.holdsInput;
-        CSaverWnd s(platform, password, media, profile, random, folders);
-        ASSERT_TRUE(s.CreateSaverWindow());
-        s.StartSaver();
-        for (int i = 0; i < 19; ++i)
-            s.OnTimer(kPlaybackTimerId);
-        log.clear();
-        s.OnTimer(kPlaybackTimerId);  // one second: a password would be asked from now on
-        const bool ended = std::count(log.begin(), log.end(), "DestroyWindowNotLocked") == 1;
-        EXPECT_EQ(ended, c.ends);
-        if (ended) {
-            EXPECT_EQ(log[0], "SetScreenSaverRunning 0");
-            EXPECT_EQ(log[2], "SetCursorPos 500 400");
-            EXPECT_EQ(log[3], "HideWindow");
-            EXPECT_EQ(std::count(log.begin(), log.end(), "DestroyWindow"), 0);
-        }
-        s.StopPlayback();
-    }
-}
-
 TEST_F(Saver, ACloseDuringThePasswordPromptIsDropped) {
     Set(NameOf(Setting::kPasswordDelay), 0);
     Start();

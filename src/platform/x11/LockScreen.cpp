@@ -379,11 +379,6 @@ void X11LockPlatform::HideWindow() {
     XFlush(m_display);
 }
 
-void X11LockPlatform::DestroyWindowNotLocked() {
-    LogLine("another program kept the keyboard and pointer: the screen could not be locked");
-    Close(1);
-}
-
 void X11LockPlatform::Close(int exitCode) {
     if (m_closed)
         return;

@@ -47,8 +47,6 @@ class X11LockPlatform : public ISaverPlatform {
     void EndProcessWithin(int) override {}
     void WatchHungWork(const HungWorkWatch*) override {}
     void DestroyWindow() override { Close(0); }
-    bool HoldsInput() override { return m_holdsInput; }
-    void DestroyWindowNotLocked() override;
 
     // While set, the keys typed go to onKey (the password prompt) instead of the saver; the
     // key's record is wiped once onKey returns.
