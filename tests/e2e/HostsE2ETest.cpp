@@ -49,18 +49,17 @@ class HostsE2E : public SaverE2E {
     }
 
     // XScreenSaver runs no display hacks as root: as root, the test hands its home to nobody
-    // and runs the host as nobody; returns what runs a command as that user.
-    std::vector<std::string> AsHostUser() {
+    // and runs the host as nobody; returns what runs a command as that user, or why it cannot.
+    std::vector<std::string> AsHostUser(std::string& whyNot) {
         if (getuid() != 0)
             return {};
-        const passwd* nobody = getpwnam("nobody");
-        if (!nobody)
-            return {"false"};
-        const std::string uid = std::to_string(nobody->pw_uid);
-        const std::string gid = std::to_string(nobody->pw_gid);
-        if (test::RunQuietly({"chown", "-R", uid + ":" + gid, home.Path()}) != 0)
-            return {"false"};
-        return {"setpriv", "--reuid=" + uid, "--regid=" + gid, "--clear-groups", "--"};
+        const test::Nobody nobody = test::FindNobody();
+        whyNot =
+            test::WhyNobodyCannotRead(nobody, {ZELM_BINARY, test::ColourClip("red", 160, 120, 30)});
+        if (whyNot.empty() &&
+            test::RunQuietly({"chown", "-R", nobody.uid + ":" + nobody.gid, home.Path()}) != 0)
+            whyNot = "the test's home could not be given to nobody";
+        return nobody.Run();
     }
 
     // What zelm wrote on its standard error, which the hosts keep in their log: nothing in a
@@ -193,7 +192,9 @@ TEST_F(HostsE2E, XScreenSaverRunsOneZelmPerMonitorUntilDeactivated) {
     for (int allMonitors : {1, 0}) {
         SCOPED_TRACE(allMonitors ? "all monitors" : "the primary monitor only");
         Settings({red}, {{"VideoSize", 1}, {"MaintainAspect", 0}, {"MMonitors", allMonitors}});
-        const auto asUser = AsHostUser();
+        std::string whyNot;
+        const auto asUser = AsHostUser(whyNot);
+        ASSERT_EQ(whyNot, "");
         auto command = [&](std::vector<std::string> argv) {
             argv.insert(argv.begin(), asUser.begin(), asUser.end());
             return argv;

@@ -375,7 +375,8 @@ TEST_F(LockE2E, AHungServiceLeavesThePictureMoving) {
 
 TEST_F(LockE2E, AServiceFileThatCannotBeReadRefusesEveryPassword) {
     StartServer();
-    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    const std::string clip = test::ColourClip("red", 160, 120, 10);
+    Settings({clip}, {{"PasswordDelay", 0}});
     // The saver runs as a user who cannot read the file (root reads every file).
     const bool asNobody = getuid() == 0;
     const std::string user = asNobody ? "nobody" : getpwuid(getuid())->pw_name;
@@ -386,15 +387,11 @@ TEST_F(LockE2E, AServiceFileThatCannotBeReadRefusesEveryPassword) {
     // saver still looks for its service in that folder; it must not call PAM at all.
     std::vector<std::string> argv = {ZELM_BINARY, "/s"};
     if (asNobody) {
-        const passwd* nobody = getpwnam("nobody");
-        ASSERT_NE(nobody, nullptr);
-        ASSERT_EQ(
-            test::RunQuietly({"chown", "-R",
-                              std::to_string(nobody->pw_uid) + ":" + std::to_string(nobody->pw_gid),
-                              home.Path()}),
-            0);
-        argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
-                                   "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"});
+        const test::Nobody nobody = test::FindNobody();
+        ASSERT_EQ(test::WhyNobodyCannotRead(nobody, {ZELM_BINARY, clip}), "");
+        ASSERT_EQ(test::RunQuietly({"chown", "-R", nobody.uid + ":" + nobody.gid, home.Path()}), 0);
+        const auto asNobodyArgs = nobody.Run();
+        argv.insert(argv.begin(), asNobodyArgs.begin(), asNobodyArgs.end());
     }
     ASSERT_EQ(chmod((home / "pam/zelm").c_str(), 0), 0);
     Launch(argv, {}, true);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -228,6 +229,32 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const Environment
 
 int RunQuietly(const std::vector<std::string>& argv, const Environment& env) {
     return BackgroundProcess(argv, env, Output::Discard).WaitForEnd();
+}
+
+std::vector<std::string> Nobody::Run() const {
+    return {"setpriv", "--reuid=" + uid, "--regid=" + gid, "--clear-groups", "--"};
+}
+
+Nobody FindNobody() {
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody)
+        return {};
+    return {std::to_string(nobody->pw_uid), std::to_string(nobody->pw_gid)};
+}
+
+std::string WhyNobodyCannotRead(const Nobody& nobody, const std::vector<std::string>& paths) {
+    if (nobody.uid.empty())
+        return "this system has no user nobody to run the test as";
+    for (const std::string& path : paths) {
+        std::vector<std::string> argv = nobody.Run();
+        argv.insert(argv.end(), {"test", "-r", path});
+        if (RunQuietly(argv) != 0) {
+            return "the user nobody cannot read " + path +
+                   ": as root this test runs zelm as nobody; put the checkout where every user "
+                   "may read it";
+        }
+    }
+    return "";
 }
 
 ProcessResult Xdotool(const std::vector<std::string>& args, const Environment& env) {

@@ -140,6 +140,18 @@ class TwoMonitorServer : public XServer {
     std::string m_folder;
 };
 
+// The user nobody, for what a test as root must run unprivileged; empty when there is none.
+struct Nobody {
+    std::string uid, gid;
+    // setpriv's arguments that run a command as nobody.
+    std::vector<std::string> Run() const;
+};
+Nobody FindNobody();
+// Why nobody cannot run a test's programs: the first of paths that it cannot read (a checkout
+// in a folder only its owner may enter, such as /root, mode 0700), said as what to do; empty
+// when it can read them all.
+std::string WhyNobodyCannotRead(const Nobody& nobody, const std::vector<std::string>& paths);
+
 // xdotool with the given arguments and variables; at most 60 s.
 ProcessResult Xdotool(const std::vector<std::string>& args, const Environment& env);
 
