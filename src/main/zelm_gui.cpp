@@ -18,6 +18,7 @@
 #include "platform/net/CurlHttp.h"
 #include "platform/net/SodiumProtection.h"
 #include "platform/player/RemoteMedia.h"
+#include "platform/posix/Descriptors.h"
 #include "platform/posix/FolderReader.h"
 #include "platform/posix/Folders.h"
 #include "platform/posix/InstanceGuard.h"
@@ -193,6 +194,7 @@ int RunHosted(const HostedTarget& target, IRegistryStore& store) {
 
 int main(int argc, char** argv) {
     using namespace zelm;
+    OpenClosedStandardDescriptors();
     std::vector<std::string> args(argv + 1, argv + argc);
     QtApplicationScope qt;
 

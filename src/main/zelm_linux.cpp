@@ -21,6 +21,7 @@
 #include "platform/pam/PamService.h"
 #include "platform/player/RemoteMedia.h"
 #include "platform/posix/BoundedFolderReader.h"
+#include "platform/posix/Descriptors.h"
 #include "platform/posix/EventLoop.h"
 #include "platform/posix/FolderReader.h"
 #include "platform/posix/Folders.h"
@@ -49,13 +50,26 @@ struct LockPlayer {
         RemotePlayerSettings{HelperProgram("zelm-player", build::kHelperFolder)}, wait};
 };
 
+// The lock always has a password check (see kPamFallbackService). Said once, when the saver first
+// looks for it: a missing file of its own, and the service that checks in its place.
+bool PasswordCheckThere() {
+    static const bool looked = [] {
+        if (!PamServiceConfigured()) {
+            LogLine("%s is missing: the password is checked by the PAM service \"%s\"",
+                    PamServiceFile().c_str(), kPamFallbackService);
+        }
+        return true;
+    }();
+    return looked;
+}
+
 // The saver's window in the lock and its password prompt, on the player's event loop.
 struct LockParts : ISaverParts {
     explicit LockParts(LockPlayer& player)
         : loop(player.loop),
           media(player.media),
           platform(loop),
-          prompt(loop, {HelperProgram("zelm-prompt", build::kHelperFolder)}, PamServiceConfigured,
+          prompt(loop, {HelperProgram("zelm-prompt", build::kHelperFolder)}, PasswordCheckThere,
                  {[this](auto onKey) { platform.ForwardKeys(std::move(onKey)); },
                   [this](unsigned long window) { platform.TakeIn(window); }}) {}
     ISaverPlatform& Platform() override { return platform; }
@@ -138,7 +152,7 @@ bool AnswerInformationRequest(const std::vector<std::string>& args) {
         "Plays your own video and audio files as a screen saver.\n"
         "\n"
         "  /s          the screen saver, full screen; it asks for your password (PAM service\n"
-        "              \"zelm\") once the set delay has passed\n"
+        "              \"zelm\", else \"other\") once the set delay has passed\n"
         "  /p WINDOW   a preview inside the X window with that id (decimal); /l is the same\n"
         "  /c          the settings dialog (play list and options); also with no argument\n"
         "  /a          change your password (runs passwd in x-terminal-emulator)\n"
@@ -175,6 +189,7 @@ int BecomeGui(char** argv) {
 
 int main(int argc, char** argv) {
     using namespace zelm;
+    OpenClosedStandardDescriptors();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (AnswerInformationRequest(args))
         return 0;

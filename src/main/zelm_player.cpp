@@ -11,6 +11,7 @@
 
 #include "platform/mpv/MpvMedia.h"
 #include "platform/player/PlayerServer.h"
+#include "platform/posix/Descriptors.h"
 #include "platform/posix/Log.h"
 #include "player/PlayerProtocol.h"
 
@@ -30,6 +31,7 @@ bool IsPipe(int fd) {
 
 int main(int argc, char**) {
     using namespace zelm;
+    OpenClosedStandardDescriptors();
     if (argc != 1 || !IsSocket(kPlayerSocketFd) || !IsPipe(kPlayerNoticeFd)) {
         std::fprintf(stderr, "zelm-player: this program is started by zelm\n");
         return 2;

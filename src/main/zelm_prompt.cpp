@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/pam/PamVerifier.h"
+#include "platform/posix/Descriptors.h"
 #include "platform/posix/PromptChannel.h"
 #include "platform/posix/Secrets.h"
 #include "platform/qt/PasswordPrompt.h"
@@ -42,6 +43,7 @@ std::string ReadWord() {
 
 int main(int argc, char** argv) {
     using namespace zelm;
+    OpenClosedStandardDescriptors();
     // What the PAM modules start (helpers, as pam_unix does) must not inherit the report.
     if (fcntl(kPromptReportFd, F_SETFD, FD_CLOEXEC) != 0 || (argc != 1 && argc != 3) ||
         (argc == 3 && std::strcmp(argv[1], "--message") != 0)) {

@@ -299,5 +299,28 @@ TEST_F(HostsE2E, XssLockStartsTheSaverOnLockAndIdleAndItEndsOnUnlockOrAKey) {
     EXPECT_EQ(ZelmLines("xss-lock.log"), "");
 }
 
+// xautolock starts its locker with standard output and error closed: the lock plays, asks for
+// the password and holds until the right one.
+TEST_F(HostsE2E, XautolockStartsTheLockWhichPlaysAndAsksForThePassword) {
+    StartServer();
+    ConfigurePam("sesame");
+    Settings({test::ColourClip("red", 160, 120, 30)}, {{"PasswordDelay", 0}});
+    StartHost({"xautolock", "-time", "10", "-locker", "zelm /s"}, HostEnv(WithPam()),
+              "xautolock.log");
+    // Asked until the host listens.
+    ASSERT_TRUE(UntilZelmRuns([&] { test::RunQuietly({"xautolock", "-locknow"}, Env()); }));
+    WaitForSaver(320, 240);
+    EXPECT_TRUE(screen->KeyboardGrabbedElsewhere());
+    TypePassword("wrong");
+    ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, test::kEventTimeoutMs));
+    EXPECT_TRUE(WaitUntil([&] { return Red(320, 240); }, test::kEventTimeoutMs));
+    EXPECT_TRUE(screen->KeyboardGrabbedElsewhere());
+    EXPECT_FALSE(ZelmProcesses().empty());
+    TypePassword("sesame");
+    EXPECT_TRUE(WaitUntil([&] { return ZelmProcesses().empty(); }, test::kEventTimeoutMs));
+    EXPECT_FALSE(screen->KeyboardGrabbedElsewhere());
+    EXPECT_TRUE(host->Alive(0));
+}
+
 }  // namespace
 }  // namespace zelm

@@ -699,5 +699,76 @@ TEST_F(LockE2E, ARefusalWithoutAQuestionOpensNoPromptByItself) {
     EXPECT_EQ(zelm->Wait(60), 0);
 }
 
+// Started as xautolock starts its locker, with standard output and error closed (and standard
+// input too): the picture shows and the lock holds, and its line (zelm's own service file is
+// missing) goes nowhere, not into the first file it opened on descriptor 2, its guard.
+TEST_F(LockE2E, StartedWithItsStandardDescriptorsClosedTheLockPlaysAndHolds) {
+    StartServer();
+    ConfigurePam("sesame", "other");
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    for (const std::string closed : {">&- 2>&-", "<&- >&- 2>&-"}) {
+        SCOPED_TRACE(closed);
+        Launch({"sh", "-c", std::string("exec '") + ZELM_BINARY + "' /s " + closed}, WithPam(),
+               false);
+        WaitForSaver(320, 240);
+        EXPECT_TRUE(Locked());
+        TypePassword("wrong");
+        ExpectRefusedAndStillLocked();
+        TypePassword("sesame");
+        EXPECT_EQ(zelm->Wait(60), 0);
+        for (const auto& entry : std::filesystem::directory_iterator(home / "run")) {
+            if (entry.is_regular_file()) {
+                EXPECT_EQ(entry.file_size(), 0u) << entry.path();
+            }
+        }
+    }
+}
+
+// Without its own service file the lock asks all the same, through PAM's "other" service, and
+// says once which file is missing.
+TEST_F(LockE2E, WithoutItsServiceFileThePasswordIsCheckedByTheOtherService) {
+    StartServer();
+    ConfigurePam("sesame", "other");
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    StartKeepingErrors({"/s"}, WithPam());
+    WaitForSaver(320, 240);
+    TypePassword("wrong");
+    ExpectRefusedAndStillLocked();
+    TypePassword("sesame");
+    EXPECT_EQ(zelm->Wait(60), 0);
+    const std::string said = Errors();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(home / "pam/zelm"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"other\""), std::string::npos) << said;
+}
+
+// With no service file at all, PAM refuses every password: a key opens the prompt, not the
+// screen.
+TEST_F(LockE2E, WithNoServiceFileAtAllNoPasswordEndsTheLock) {
+    StartServer();
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    Start({"/s"}, WithPam());
+    WaitForSaver(320, 240);
+    TypePassword("anything");
+    ExpectRefusedAndStillLocked();
+    zelm->Signal(SIGTERM);
+    EXPECT_EQ(zelm->Wait(60), 0);
+}
+
+// The password typed at once after the key that opens the prompt, before its window shows and
+// the service asks, answers the service's first question.
+TEST_F(LockE2E, APasswordTypedBeforeTheServiceAsksAnswersIt) {
+    StartServer();
+    ConfigurePam("sesame");
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    Start({"/s"}, WithPam());
+    WaitForSaver(320, 240);
+    ASSERT_TRUE(GoesOn(Ticks(), 2));  // input counts from the first tick on: one key is enough
+    Xdotool({"key", "space"});
+    Xdotool({"type", "--delay", "20", "sesame"});
+    Xdotool({"key", "Return"});
+    EXPECT_EQ(zelm->Wait(60), 0);
+}
+
 }  // namespace
 }  // namespace zelm

@@ -9,7 +9,7 @@ namespace {
 
 TEST_F(SaverE2E, FullScreenPictureAKeyEndsItAndThePointerGoesBack) {
     StartServer();
-    Settings({test::ColourClip("red", 160, 120, 5)}, {{"PasswordDelay", 0}});
+    Settings({test::ColourClip("red", 160, 120, 5)}, {{"PasswordDelay", 60}});
     Xdotool({"mousemove", "100", "120"});
     Start({"/s"});
     WaitForSaver(320, 240);
@@ -51,7 +51,8 @@ TEST_F(SaverE2E, PingPongMoves) {
 TEST_F(SaverE2E, SensitivityWheelAndButtons) {
     StartServer();
     // A bouncing picture: once it has moved, the saver's ticks run and input counts.
-    Settings({test::ColourClip("red", 64, 48, 10)}, {{"MouseSensitivity", 25}, {"VideoSize", 2}});
+    Settings({test::ColourClip("red", 64, 48, 10)},
+             {{"MouseSensitivity", 25}, {"VideoSize", 2}, {"PasswordDelay", 60}});
     Start({"/s"});
     ASSERT_TRUE(WaitUntil([&] { return RedCorner(*screen).first >= 0; }, test::kEventTimeoutMs));
     const auto first = RedCorner(*screen);
@@ -141,7 +142,7 @@ TEST_F(SaverE2E, ANormalRunPrintsNothingAndAFileThatFailsIsSaidOnce) {
 
 TEST_F(SaverE2E, AButtonEndsIt) {
     StartServer();
-    Settings({test::ColourClip("red", 160, 120, 10)}, {});
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 60}});
     Start({"/s"});
     WaitForSaver(320, 240);
     ASSERT_TRUE(EndsOn({"click", "3"}));

@@ -75,7 +75,7 @@ class SaverE2E : public ::testing::Test {
                 {"HOME", home.Path()},
                 {"XDG_CONFIG_HOME", home / "config"},
                 {"XDG_RUNTIME_DIR", home / "run"},
-                // No PAM service for zelm unless a test puts one there.
+                // No PAM service files unless a test puts them there.
                 {"PAM_WRAPPER", "1"},
                 {"PAM_WRAPPER_SERVICE_DIR", home / "pam"},
                 {"ZELM_TICK_TRACE", home / "ticks"}};
@@ -156,15 +156,16 @@ class SaverE2E : public ::testing::Test {
             test::kEventTimeoutMs);
     }
 
-    // A PAM service for zelm that knows one password for the user running the test.
-    void ConfigurePam(const std::string& password) {
+    // A PAM service for zelm that knows one password for the user running the test, in zelm's
+    // service file unless another is named ("other": the one PAM falls back to).
+    void ConfigurePam(const std::string& password, const std::string& file = "zelm") {
         const passwd* account = getpwuid(getuid());
         ASSERT_NE(account, nullptr);
         test::WriteFile(home / "passdb",
                         std::string(account->pw_name) + ":" + password + ":zelm\n");
         mkdir((home / "pam").c_str(), 0700);
         const std::string module = PAM_MATRIX_MODULE " passdb=" + (home / "passdb") + "\n";
-        test::WriteFile(home / "pam/zelm",
+        test::WriteFile(home / ("pam/" + file),
                         "auth required " + module + "account required " + module);
     }
     // A PAM service for zelm with the given lines.

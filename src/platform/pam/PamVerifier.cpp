@@ -83,12 +83,15 @@ bool Refuse(IPasswordConversation& user) {
 }  // namespace
 
 bool PamVerifier::IsConfigured() {
-    return PamServiceConfigured();
+    return true;  // see kPamFallbackService
 }
 
 bool PamVerifier::Check(IPasswordConversation& user) {
-    // PAM itself would fall back to the "other" service for a file it cannot read.
-    if (access(PamServiceFile().c_str(), R_OK) != 0) {
+    // PAM itself would fall back to the "other" service for a file it cannot read, as it does
+    // (and should) for a missing one. It is started as "zelm" either way: started as "other",
+    // PAM reads that file twice, as the service's and as the fallback, and runs every module
+    // twice.
+    if (PamServiceConfigured() && access(PamServiceFile().c_str(), R_OK) != 0) {
         LogLine("%s cannot be read: no password is accepted", PamServiceFile().c_str());
         return Refuse(user);
     }

@@ -1,4 +1,5 @@
-// The user's password checked through PAM, service "zelm", for the user running the program.
+// The user's password checked through PAM, service "zelm" (PAM's "other" without its file), for
+// the user running the program.
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@ namespace zelm {
 
 class PamVerifier : public IPasswordCheck {
   public:
-    bool IsConfigured() override;  // see PamServiceConfigured
+    bool IsConfigured() override;  // always: see kPamFallbackService
     bool Check(IPasswordConversation& user) override;
 };
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "platform/player/PlayerSocket.h"
+#include "platform/posix/Descriptors.h"
 #include "platform/posix/Log.h"
 #include "player/WholeGraph.h"
 
@@ -182,7 +183,8 @@ bool RemoteMediaService::EnsurePlayer() {
         // Only calls that are safe between fork and exec.
         prctl(PR_SET_PDEATHSIG, SIGKILL);  // a player never outlives its saver
         signal(SIGPIPE, SIG_DFL);          // the lock ignores it, its programs do not
-        if (dup2(pair[1], kPlayerSocketFd) < 0 || dup2(notices[1], kPlayerNoticeFd) < 0)
+        if (!HandOnDescriptor(pair[1], kPlayerSocketFd) ||
+            !HandOnDescriptor(notices[1], kPlayerNoticeFd))
             _exit(127);
         execv(argv[0], const_cast<char* const*>(argv));
         _exit(127);

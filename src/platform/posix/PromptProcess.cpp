@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "base/Wipe.h"
+#include "platform/posix/Descriptors.h"
 #include "platform/posix/Log.h"
 
 namespace zelm {
@@ -92,7 +93,7 @@ bool PromptProcess::Verify(WindowHandle) {
         // Only calls that are safe between fork and exec.
         prctl(PR_SET_PDEATHSIG, SIGKILL);  // a prompt never outlives its lock
         signal(SIGPIPE, SIG_DFL);          // the lock ignores it, its programs do not
-        if (dup2(keys[0], 0) < 0 || dup2(report[1], kPromptReportFd) < 0)
+        if (!HandOnDescriptor(keys[0], 0) || !HandOnDescriptor(report[1], kPromptReportFd))
             _exit(127);
         execv(argv[0], argv.data());
         _exit(127);

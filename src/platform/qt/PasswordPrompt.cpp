@@ -36,11 +36,11 @@ QString ServiceText(const std::string& text) {
     return QString::fromUtf8(text).left(kMaxServiceText).trimmed();
 }
 
-// The line being typed, in memory that is never swapped out or dumped, wiped as it shrinks and
-// when it goes.
-class SecretLine {
+// A page of memory that is never swapped out or dumped, wiped when it goes: what is typed is
+// kept only in such pages.
+class LockedPage {
   public:
-    SecretLine() {
+    LockedPage() {
         const long page = sysconf(_SC_PAGESIZE);
         m_capacity = static_cast<std::size_t>(page > 0 ? page : 4096);
         void* memory =
@@ -53,48 +53,86 @@ class SecretLine {
         mlock(m_bytes, m_capacity);
         madvise(m_bytes, m_capacity, MADV_DONTDUMP);
     }
-    ~SecretLine() {
+    ~LockedPage() {
         if (!m_bytes)
             return;
         WipeBytes(m_bytes, m_capacity);
         munlock(m_bytes, m_capacity);
         munmap(m_bytes, m_capacity);
     }
-    SecretLine(const SecretLine&) = delete;
-    SecretLine& operator=(const SecretLine&) = delete;
+    LockedPage(const LockedPage&) = delete;
+    LockedPage& operator=(const LockedPage&) = delete;
 
+    char* Bytes() const { return m_bytes; }
+    std::size_t Capacity() const { return m_capacity; }
+
+  private:
+    char* m_bytes = nullptr;
+    std::size_t m_capacity = 0;
+};
+
+// The line being typed, wiped as it shrinks and when it goes.
+class SecretLine {
+  public:
     void Append(const char* text, std::size_t size) {
-        const std::size_t room = std::min(kMaxAnswer, m_capacity) - m_size;
+        const std::size_t room = std::min(kMaxAnswer, m_page.Capacity()) - m_size;
         const std::size_t taken = std::min(size, room);
-        std::memcpy(m_bytes + m_size, text, taken);
+        std::memcpy(m_page.Bytes() + m_size, text, taken);
         m_size += taken;
     }
     // Takes off the last character (all its UTF-8 bytes).
     void EraseLast() {
         while (m_size > 0) {
-            const unsigned char byte = static_cast<unsigned char>(m_bytes[--m_size]);
-            m_bytes[m_size] = 0;
+            const unsigned char byte = static_cast<unsigned char>(m_page.Bytes()[--m_size]);
+            m_page.Bytes()[m_size] = 0;
             if ((byte & 0xC0) != 0x80)
                 break;
         }
     }
     void Clear() {
-        WipeBytes(m_bytes, m_size);
+        WipeBytes(m_page.Bytes(), m_size);
         m_size = 0;
     }
     // The characters typed, for the shown count.
     int Characters() const {
         int count = 0;
         for (std::size_t i = 0; i < m_size; ++i)
-            count += (static_cast<unsigned char>(m_bytes[i]) & 0xC0) != 0x80;
+            count += (static_cast<unsigned char>(m_page.Bytes()[i]) & 0xC0) != 0x80;
         return count;
     }
-    std::string Text() const { return std::string(m_bytes ? m_bytes : "", m_size); }
+    std::string Text() const { return std::string(m_page.Bytes() ? m_page.Bytes() : "", m_size); }
 
   private:
-    char* m_bytes = nullptr;
-    std::size_t m_capacity = 0;
+    LockedPage m_page;
     std::size_t m_size = 0;
+};
+
+// Keys typed before the service's first question (its modules still loading), kept for it in
+// arrival order: as many as a page holds, the rest dropped.
+class KeysAhead {
+  public:
+    void Keep(const ForwardedKey& key) {
+        if ((m_count + 1) * sizeof key > m_page.Capacity())
+            return;
+        std::memcpy(m_page.Bytes() + m_count * sizeof key, &key, sizeof key);
+        ++m_count;
+    }
+    // Hands each kept key to take, wiping it, and forgets them.
+    template <typename Take>
+    void Give(Take take) {
+        const std::size_t count = std::exchange(m_count, 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            ForwardedKey key;
+            std::memcpy(&key, m_page.Bytes() + i * sizeof key, sizeof key);
+            WipeBytes(m_page.Bytes() + i * sizeof key, sizeof key);
+            take(key);
+            WipeBytes(&key, sizeof key);
+        }
+    }
+
+  private:
+    LockedPage m_page;
+    std::size_t m_count = 0;
 };
 
 class PromptDialog : public QDialog {
@@ -143,6 +181,8 @@ class PromptDialog : public QDialog {
         m_field->setEnabled(true);
         setWindowTitle(kAskingTitle);
         Fit();
+        if (!std::exchange(m_asked, true))
+            m_ahead.Give([this](const ForwardedKey& key) { Key(key); });
     }
     void Tell(const std::string& text) {
         const QString shown = ServiceText(text);
@@ -160,12 +200,17 @@ class PromptDialog : public QDialog {
     // What the service said during this prompt.
     std::string Told() const { return m_told.join("\n").toStdString(); }
 
-    // A key from the lock. Only keys typed while the service waits for an answer count: a key
-    // typed while it checks goes nowhere, so that no answer is ever given that the user did not
-    // type and confirm after the question.
+    // A key from the lock. Keys typed before the first question (the user typing the password
+    // at once, while the service starts) are kept for it; after it, only keys typed while the
+    // service waits for an answer count: a key typed while it checks an answer goes nowhere, so
+    // that no answer is ever given to a later question that the user typed before it.
     void Key(const ForwardedKey& key) {
         if (key.keysym == XK_Escape) {
             reject();
+            return;
+        }
+        if (!m_asked) {
+            m_ahead.Keep(key);
             return;
         }
         if (!m_answer)
@@ -248,6 +293,8 @@ class PromptDialog : public QDialog {
     QLabel* m_question = nullptr;
     QLineEdit* m_field = nullptr;
     SecretLine m_typed;
+    KeysAhead m_ahead;
+    bool m_asked = false;  // the service has asked its first question
     bool m_hidden = true;
     bool m_allSelected = false;
     std::function<void(std::optional<std::string>)> m_answer;
