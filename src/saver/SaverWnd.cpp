@@ -61,6 +61,18 @@ bool HungWorkJudge::Look(std::uint32_t nowMs, std::uint32_t lastInput, Point cur
 }
 
 void CSaverWnd::OnCreate() {
+    MeasureArea();
+    m_nPosX = 0;
+    m_nPosY = 0;
+}
+
+void CSaverWnd::OnDisplayChange() {
+    MeasureArea();
+    if (m_bPlaying && m_pVideoWindow)
+        PlaceVideo();
+}
+
+void CSaverWnd::MeasureArea() {
     m_rcDesktop = m_platform.DesktopClipBox();
     m_nDesktopWidth = m_rcDesktop.right - m_rcDesktop.left;
     m_nDesktopHeight = m_rcDesktop.bottom - m_rcDesktop.top;
@@ -77,8 +89,6 @@ void CSaverWnd::OnCreate() {
         m_nAreaHeight = m_platform.ScreenHeight();
     }
     m_platform.MoveWindow(m_nAreaLeft, m_nAreaTop, m_nAreaWidth, m_nAreaHeight);
-    m_nPosX = 0;
-    m_nPosY = 0;
 }
 
 void CSaverWnd::StartTimer() {

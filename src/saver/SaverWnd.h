@@ -126,6 +126,9 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     void OnMouseMove();
     void OnActivate(bool active);
     void OnKeyOrButtonDown();
+    // The monitors or the screen's size changed: the area is measured again, the window moved
+    // onto it and the picture placed in it anew.
+    void OnDisplayChange();
     // True when the system command is swallowed.
     bool OnSysCommand(std::uintptr_t command);
 
@@ -143,6 +146,8 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
 
   private:
     void OnCreate();
+    // The area from the monitors and the settings; the window is moved onto it.
+    void MeasureArea();
     void MovementCheck();
     void Finish();
     bool PasswordDue() const;

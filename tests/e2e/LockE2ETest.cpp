@@ -581,6 +581,143 @@ TEST_F(LockE2E, AnotherClientCannotUncoverTheScreen) {
     EXPECT_EQ(behind.Keys(), 0);
 }
 
+// Without the composite extension the lock's windows go back above a window raised over them,
+// again and again: whenever the lock is on top again, the picture's place shows the picture or
+// black, never the pixels the other window left there.
+TEST_F(LockE2E, WithoutCompositeARaisedWindowLeavesNothingInThePicture) {
+    StartServer({"-screen", "0", "640x480x24", "-extension", "Composite"});
+    // 320 x 240 in the middle of the black cover.
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 60}, {"VideoSize", 320}});
+    Start({"/s"});
+    WaitForSaver(320, 240);
+    const auto raised = screen->CreateWindow(0, 0, 640, 480, 0x0000ff);
+    std::atomic<bool> attacking{true};
+    std::thread raiser([&] {
+        test::TestScreen attacker;
+        while (attacking) {
+            attacker.RaiseWindow(raised);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the attacker's pace
+        }
+    });
+    // A row across the cover and the picture, read at one moment: the cover is black whenever
+    // the lock is on top.
+    int lockOnTop = 0, leftOver = 0;
+    for (int look = 0; look < 200; ++look) {
+        const auto row = screen->Pixels(0, 240, 640, 1);
+        if (row.size() != 640 || !row[10].IsBlack())
+            continue;
+        ++lockOnTop;
+        leftOver += std::any_of(row.begin() + 170, row.begin() + 470,
+                                [](const test::Rgb& seen) { return seen.IsBlue(); })
+                        ? 1
+                        : 0;
+    }
+    attacking = false;
+    raiser.join();
+    EXPECT_GT(lockOnTop, 0);
+    EXPECT_EQ(leftOver, 0) << "of " << lockOnTop;
+    EXPECT_TRUE(WaitUntil([&] { return Red(320, 240) && screen->PixelAt(10, 240).IsBlack(); },
+                          test::kEventTimeoutMs));
+    EXPECT_TRUE(Locked());
+    zelm->Signal(SIGTERM);
+    EXPECT_EQ(zelm->Wait(60), 0);
+}
+
+// Any client can fetch the composite overlay window the lock's windows live in: unmapped,
+// moved, shrunk or given a window of that client's own inside it, it is put back with the lock
+// on top, and the keyboard and pointer stay the lock's.
+TEST_F(LockE2E, TheOverlayWindowIsPutBackWhateverAnotherClientDoesToIt) {
+    StartServer();
+    screen->SetDesktopColour(0xffffff);
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 60}});
+    Start({"/s"});
+    WaitForSaver(320, 240);
+    test::TestScreen attacker;
+    const auto overlay = attacker.OverlayWindow();
+    ASSERT_NE(overlay, 0u);
+    const auto coveredAgain = [&] {
+        return WaitUntil([&] { return Red(2, 2) && Red(320, 240) && Red(637, 477); },
+                         test::kEventTimeoutMs);
+    };
+    attacker.UnmapWindow(overlay);
+    EXPECT_TRUE(coveredAgain()) << screen->PixelAt(2, 2).Text();
+    attacker.MoveResizeWindow(overlay, 320, 0, 640, 480);
+    EXPECT_TRUE(coveredAgain()) << screen->PixelAt(2, 2).Text();
+    attacker.MoveResizeWindow(overlay, 0, 0, 10, 10);
+    EXPECT_TRUE(coveredAgain()) << screen->PixelAt(320, 240).Text();
+    const auto inside = attacker.CreateWindow(0, 0, 640, 480, 0x0000ff, overlay);
+    EXPECT_TRUE(coveredAgain()) << screen->PixelAt(2, 2).Text();
+    for (int raise = 0; raise < 5; ++raise) {
+        attacker.RaiseWindow(inside);
+        EXPECT_TRUE(coveredAgain()) << screen->PixelAt(2, 2).Text();
+    }
+    EXPECT_TRUE(Locked());
+    zelm->Signal(SIGTERM);
+    EXPECT_EQ(zelm->Wait(60), 0);
+}
+
+// The screen grows while locked (`xrandr --fb`, a monitor plugged in), shrinks and grows again,
+// with and without the composite extension: every pixel of it is the lock's, black or the
+// picture, never the desktop. The picture stays on the primary monitor, or with the saver over
+// every monitor follows onto the new one.
+TEST_F(LockE2E, AScreenThatGrowsWhileLockedIsCoveredToTheEdge) {
+    const std::string red = test::ColourClip("red", 160, 120, 10);
+    const std::pair<bool, int> cases[] = {{true, 0}, {true, 1}, {false, 0}, {false, 1}};
+    for (const auto& [composite, everyMonitor] : cases) {
+        SCOPED_TRACE(std::string(composite ? "composite, " : "no composite, ") +
+                     (everyMonitor ? "every monitor" : "the primary"));
+        resizable = std::make_unique<test::ResizableServer>(composite);
+        ASSERT_FALSE(resizable->Display().empty()) << "Xorg with the dummy driver did not start";
+        setenv("DISPLAY", resizable->Display().c_str(), 1);
+        screen = std::make_unique<test::TestScreen>();
+        ASSERT_TRUE(screen->Ok());
+        screen->SetDesktopColour(0xffffff);
+        // The picture fills the area it is given.
+        Settings({red},
+                 {{"PasswordDelay", 60}, {"MMonitors", everyMonitor}, {"MaintainAspect", 0}});
+        Start({"/s"});
+        WaitForSaver(320, 240);
+        const auto xrandr = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), "xrandr");
+            ASSERT_EQ(test::RunQuietly(args, Env()), 0);
+        };
+        // The desktop shows nowhere on a screen `width` wide: read at one moment.
+        const auto covered = [&](int width) {
+            return WaitUntil(
+                [&] {
+                    const auto all = screen->Pixels(0, 0, width, 480);
+                    return all.size() == static_cast<std::size_t>(width) * 480 &&
+                           std::all_of(all.begin(), all.end(), [](const test::Rgb& seen) {
+                               return seen.IsBlack() || seen.IsRed();
+                           });
+                },
+                test::kEventTimeoutMs);
+        };
+        xrandr({"--fb", "1280x480"});
+        EXPECT_TRUE(covered(1280)) << screen->PixelAt(960, 240).Text();
+        xrandr({"--fb", "640x480"});
+        EXPECT_TRUE(covered(640));
+        xrandr({"--fb", "1280x480"});
+        xrandr({"--addmode", "DUMMY1", "640x480"});
+        xrandr({"--output", "DUMMY1", "--mode", "640x480", "--right-of", "DUMMY0"});
+        EXPECT_TRUE(covered(1280)) << screen->PixelAt(960, 240).Text();
+        if (everyMonitor) {
+            EXPECT_TRUE(
+                WaitUntil([&] { return Red(700, 240) && Red(900, 240); }, test::kEventTimeoutMs))
+                << screen->PixelAt(900, 240).Text();
+        } else {
+            EXPECT_TRUE(GoesOn(Ticks()));
+            EXPECT_TRUE(Red(320, 240));
+            EXPECT_TRUE(screen->PixelAt(960, 240).IsBlack()) << screen->PixelAt(960, 240).Text();
+        }
+        EXPECT_TRUE(Locked());
+        zelm->Signal(SIGTERM);
+        EXPECT_EQ(zelm->Wait(60), 0);
+        screen.reset();
+        resizable.reset();
+    }
+}
+
 // A refused password leaves no copy in any process of the saver once its prompt has closed;
 // while the prompt is open, the process that holds what is typed keeps it in locked memory.
 TEST_F(LockE2E, ARefusedPasswordLeavesNoCopyBehind) {

@@ -203,6 +203,7 @@ class SaverE2E : public ::testing::Test {
 
     std::unique_ptr<test::XvfbServer> server;
     std::unique_ptr<test::TwoMonitorServer> twoMonitors;
+    std::unique_ptr<test::ResizableServer> resizable;
     std::unique_ptr<test::TestScreen> screen;
     std::unique_ptr<test::BackgroundProcess> zelm;
     test::TempDir home;

@@ -63,15 +63,16 @@ TestScreen::~TestScreen() {
         XCloseDisplay(static_cast<Display*>(m_display));
 }
 
-std::uint64_t TestScreen::CreateWindow(int x, int y, int w, int h, unsigned long rgb) {
+std::uint64_t TestScreen::CreateWindow(int x, int y, int w, int h, unsigned long rgb,
+                                       std::uint64_t parent) {
     auto* display = static_cast<Display*>(m_display);
     XSetWindowAttributes attributes{};
     attributes.background_pixel = rgb;  // a 24-bit true-colour screen
     attributes.override_redirect = True;
     Window window =
-        XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(w),
-                      static_cast<unsigned>(h), 0, CopyFromParent, InputOutput, CopyFromParent,
-                      CWBackPixel | CWOverrideRedirect, &attributes);
+        XCreateWindow(display, parent ? static_cast<Window>(parent) : DefaultRootWindow(display), x,
+                      y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
     XMapRaised(display, window);
     XSync(display, False);
     return window;
@@ -81,6 +82,29 @@ void TestScreen::RaiseWindow(std::uint64_t window) {
     auto* display = static_cast<Display*>(m_display);
     XRaiseWindow(display, static_cast<Window>(window));
     XSync(display, False);
+}
+
+void TestScreen::UnmapWindow(std::uint64_t window) {
+    auto* display = static_cast<Display*>(m_display);
+    XUnmapWindow(display, static_cast<Window>(window));
+    XSync(display, False);
+}
+
+void TestScreen::MoveResizeWindow(std::uint64_t window, int x, int y, int w, int h) {
+    auto* display = static_cast<Display*>(m_display);
+    XMoveResizeWindow(display, static_cast<Window>(window), x, y, static_cast<unsigned>(w),
+                      static_cast<unsigned>(h));
+    XSync(display, False);
+}
+
+std::uint64_t TestScreen::OverlayWindow() {
+    auto* display = static_cast<Display*>(m_display);
+    int event = 0, error = 0;
+    if (!XCompositeQueryExtension(display, &event, &error))
+        return 0;
+    const Window overlay = XCompositeGetOverlayWindow(display, DefaultRootWindow(display));
+    XSync(display, False);
+    return overlay;
 }
 
 void TestScreen::DestroyWindow(std::uint64_t window) {
@@ -176,6 +200,30 @@ std::optional<TestScreen::FoundWindow> TestScreen::FindWindow(
     XSync(display, False);
     XSetErrorHandler(handler);
     return found;
+}
+
+std::vector<Rgb> TestScreen::Pixels(int x, int y, int w, int h) {
+    auto* display = static_cast<Display*>(m_display);
+    XSync(display, False);
+    const auto handler = XSetErrorHandler(IgnoreError);
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    XSync(display, False);
+    XSetErrorHandler(handler);
+    std::vector<Rgb> pixels;
+    if (!image)
+        return pixels;
+    pixels.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int row = 0; row < h; ++row) {
+        for (int column = 0; column < w; ++column) {
+            const unsigned long pixel = XGetPixel(image, column, row);
+            pixels.push_back({static_cast<int>((pixel >> 16) & 0xff),
+                              static_cast<int>((pixel >> 8) & 0xff),
+                              static_cast<int>(pixel & 0xff)});
+        }
+    }
+    XDestroyImage(image);
+    return pixels;
 }
 
 bool TestScreen::KeyboardGrabbedElsewhere() {

@@ -41,15 +41,26 @@ class TestScreen {
     TestScreen& operator=(const TestScreen&) = delete;
     bool Ok() const { return m_display != nullptr; }
 
-    // A mapped top-level window without a frame, black unless told; returns its id.
-    std::uint64_t CreateWindow(int x, int y, int w, int h, unsigned long rgb = 0);
+    // A mapped top-level window without a frame, black unless told; returns its id. With a
+    // parent, a window inside that one (any client's).
+    std::uint64_t CreateWindow(int x, int y, int w, int h, unsigned long rgb = 0,
+                               std::uint64_t parent = 0);
     void DestroyWindow(std::uint64_t window);
     // Raises the window over its siblings, as a client fighting for the top would.
     void RaiseWindow(std::uint64_t window);
+    // Unmaps or moves any client's window, done once this returns.
+    void UnmapWindow(std::uint64_t window);
+    void MoveResizeWindow(std::uint64_t window, int x, int y, int w, int h);
+    // The composite overlay window, as any client may fetch it (held until the connection
+    // closes); 0 without the extension.
+    std::uint64_t OverlayWindow();
     // Paints the root window (the desktop behind every window) in a plain colour.
     void SetDesktopColour(unsigned long rgb);
     // The colour on screen at root coordinates x, y.
     Rgb PixelAt(int x, int y);
+    // The colours of a rectangle, row by row, read at one moment; empty when it could not be
+    // read (a part off the screen).
+    std::vector<Rgb> Pixels(int x, int y, int w, int h);
     // Which pointer shape is shown now: a number that changes when the shape does.
     unsigned long CursorSerial();
     // True when another client holds the keyboard (the pointer): this connection's own try

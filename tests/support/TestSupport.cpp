@@ -378,6 +378,61 @@ TwoMonitorServer::~TwoMonitorServer() {
     }
 }
 
+ResizableServer::ResizableServer(bool composite) {
+    char pattern[] = "/tmp/zelm-xorg-XXXXXX";
+    if (!mkdtemp(pattern))
+        return;
+    m_folder = pattern;
+    WriteFile(m_folder + "/xorg.conf", R"(Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+    Modeline "640x480" 25.175 640 656 752 800 480 490 492 525
+EndSection
+Section "Device"
+    Identifier "card"
+    Driver "dummy"
+    VideoRam 16000
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "card"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 1280 480
+        Modes "640x480"
+    EndSubSection
+EndSection
+)");
+    std::vector<std::string> argv = {"Xorg",
+                                     "-config",
+                                     m_folder + "/xorg.conf",
+                                     "-logfile",
+                                     m_folder + "/xorg.log",
+                                     "-noreset",
+                                     "-nolisten",
+                                     "tcp",
+                                     "-novtswitch",
+                                     "-sharevts"};
+    if (!composite)
+        argv.insert(argv.end(), {"-extension", "Composite"});
+    Launch(argv);
+}
+
+ResizableServer::~ResizableServer() {
+    Stop();
+    if (!m_folder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
+    }
+}
+
 bool MemoryHolds(int pid, const std::string& bytes) {
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     const int memory = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);

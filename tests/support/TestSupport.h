@@ -140,6 +140,19 @@ class TwoMonitorServer : public XServer {
     std::string m_folder;
 };
 
+// Xorg's dummy driver with one screen whose size and monitors RandR changes, as a laptop's do
+// when a monitor is plugged in: it starts 640 x 480 on the output DUMMY0; `xrandr --fb` grows or
+// shrinks it, and DUMMY1 and on are monitors that can be switched on beside it (Xvfb's screen
+// cannot change its size). With composite false, the server has no Composite extension.
+class ResizableServer : public XServer {
+  public:
+    explicit ResizableServer(bool composite = true);
+    ~ResizableServer();
+
+  private:
+    std::string m_folder;
+};
+
 // The user nobody, for what a test as root must run unprivileged; empty when there is none.
 struct Nobody {
     std::string uid, gid;

@@ -101,6 +101,26 @@ TEST_F(Saver, AreaIsThePrimaryScreenOrEveryMonitor) {
     EXPECT_EQ(log, (CallLog{"CreateTopmostWindow", "ShowCursor 0"}));  // hidden all the same
 }
 
+TEST_F(Saver, ADisplayChangeMovesTheWindowOntoTheNewAreaAndPlacesThePictureAgain) {
+    Set(NameOf(Setting::kMultiMonitors), 1);
+    Set(NameOf(Setting::kMaintainAspect), 0);
+    // Before playback only the window moves.
+    ASSERT_TRUE(saver.CreateSaverWindow());
+    platform.desktop = {-1280, 0, 3840, 1080};  // a monitor plugged in right of the primary
+    log.clear();
+    saver.OnDisplayChange();
+    EXPECT_EQ(log, (CallLog{"MoveWindow -1280 0 5120 1080"}));
+
+    platform.desktop = {-1280, 0, 1920, 1080};
+    Start();
+    platform.desktop = {0, 0, 1920, 1080};  // the left one unplugged
+    log.clear();
+    saver.OnDisplayChange();
+    EXPECT_EQ(log, (CallLog{"MoveWindow 0 0 1920 1080", "GetVideoSize",
+                            "SetWindowPosition 0 0 1920 1080"}));
+    EXPECT_EQ(saver.m_nDesktopWidth, 1920);
+}
+
 TEST_F(Saver, MovementBeyondTheSensitivityCloses) {
     Set(NameOf(Setting::kMouseSensitivity), 25);
     Start();

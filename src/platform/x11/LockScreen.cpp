@@ -5,6 +5,7 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
 
 #include "base/Wipe.h"
 #include "platform/posix/Log.h"
@@ -63,6 +64,9 @@ bool X11LockPlatform::Open() {
         m_overlay = false;
         m_parent = m_root;
     }
+    int randrError = 0;
+    if (!XRRQueryExtension(m_display, &m_randrEvent, &randrError))
+        m_randrEvent = -1;
     m_loop.Watch(ConnectionNumber(m_display), [this] { HandleEvents(); });
     // Xlib reads events into a queue of its own while it waits for a reply: what is there
     // gets its turn before the loop sleeps.
@@ -92,10 +96,19 @@ bool X11LockPlatform::CreateTopmostWindow(CSaverWnd& saver) {
     m_window = XCreateWindow(m_display, m_cover, 0, 0, 1, 1, 0, CopyFromParent, InputOutput,
                              CopyFromParent, mask, &attributes);
     XStoreName(m_display, m_cover, "zelm: locked screen");
-    if (!m_overlay) {
-        // Every window mapped, raised or moved on the screen is reported, so that ours goes
-        // back above it.
-        XSelectInput(m_display, m_root, SubstructureNotifyMask);
+    // The root's size and the monitors on it: the cover grows with the screen, and the
+    // picture's place follows the monitors. Without the overlay window every window mapped,
+    // raised or moved on the screen is reported too, so that ours goes back above it.
+    XSelectInput(m_display, m_root, StructureNotifyMask | (m_overlay ? 0 : SubstructureNotifyMask));
+    if (m_randrEvent >= 0) {
+        XRRSelectInput(
+            m_display, m_root,
+            RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    }
+    if (m_overlay) {
+        // Any client can fetch the overlay window: unmapped, moved or given a window of its
+        // own above ours, it is put back.
+        XSelectInput(m_display, m_parent, StructureNotifyMask | SubstructureNotifyMask);
     }
     static const char empty[1] = {0};
     const Pixmap nothing = XCreateBitmapFromData(m_display, m_root, empty, 1, 1);
@@ -244,14 +257,56 @@ void X11LockPlatform::Restore(unsigned long window) {
     }
     if (now.map_state == IsUnmapped)
         XMapWindow(m_display, window);
-    if (window == m_cover && !m_overlay)
+    if (window == m_cover)
         XRaiseWindow(m_display, m_cover);
+}
+
+void X11LockPlatform::RestoreOverlay() {
+    if (m_closed || m_hidden || !m_mapped || !m_overlay)
+        return;
+    XWindowAttributes now{};
+    if (!XGetWindowAttributes(m_display, m_parent, &now))
+        return;
+    const int screen = DefaultScreen(m_display);
+    const int width = DisplayWidth(m_display, screen);
+    const int height = DisplayHeight(m_display, screen);
+    if (now.x != 0 || now.y != 0 || now.width != width || now.height != height ||
+        now.border_width != 0) {
+        XSetWindowBorderWidth(m_display, m_parent, 0);
+        XMoveResizeWindow(m_display, m_parent, 0, 0, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height));
+    }
+    if (now.map_state == IsUnmapped)
+        XMapWindow(m_display, m_parent);
+}
+
+void X11LockPlatform::ScreenChanged() {
+    // One change of the screen comes as several events: the layout is read again once.
+    if (m_screenChangeDue || m_closed)
+        return;
+    m_screenChangeDue = true;
+    m_loop.Post([this] {
+        m_screenChangeDue = false;
+        if (m_closed || !m_mapped)
+            return;
+        RestoreOverlay();
+        Restore(m_cover);
+        if (m_saver)
+            m_saver->OnDisplayChange();
+        XFlush(m_display);
+    });
 }
 
 void X11LockPlatform::HandleEvents() {
     XEvent event;
     for (int i = 0; i < kEventsPerWake && !m_closed && XPending(m_display) > 0; ++i) {
         XNextEvent(m_display, &event);
+        if (m_randrEvent >= 0 && (event.type == m_randrEvent + RRScreenChangeNotify ||
+                                  event.type == m_randrEvent + RRNotify)) {
+            XRRUpdateConfiguration(&event);  // Xlib's idea of the screen's size
+            ScreenChanged();
+            continue;
+        }
         switch (event.type) {
             case KeyPress:
                 if (m_onKey) {
@@ -287,16 +342,23 @@ void X11LockPlatform::HandleEvents() {
                     if (event.xreparent.parent != home && !m_closed)
                         XReparentWindow(m_display, changed, home, 0, 0);
                 }
-                if (changed == m_cover || changed == m_window) {
+                if (changed == m_root) {
+                    XRRUpdateConfiguration(&event);
+                    ScreenChanged();
+                } else if (changed == m_cover || changed == m_window) {
                     Restore(changed);
-                } else if (!m_overlay && m_mapped && !m_hidden) {
+                } else if (m_overlay && changed == m_parent) {
+                    RestoreOverlay();
+                } else if (m_mapped && !m_hidden && !m_closed) {
+                    // Another window shows or moves beside ours (on the screen, or in the
+                    // overlay window): it goes under ours again.
                     XRaiseWindow(m_display, m_cover);
                 }
                 break;
             }
             case VisibilityNotify:
-                if (event.xvisibility.state != VisibilityUnobscured && !m_overlay && m_mapped &&
-                    !m_hidden) {
+                if (event.xvisibility.state != VisibilityUnobscured && m_mapped && !m_hidden &&
+                    !m_closed) {
                     XRaiseWindow(m_display, m_cover);
                 }
                 break;

@@ -63,6 +63,10 @@ class X11LockPlatform : public ISaverPlatform {
     Monitors Layout();
     void HandleEvents();
     void Restore(unsigned long window);
+    // Maps the overlay window again and puts it back over the whole root.
+    void RestoreOverlay();
+    // The root's size or its monitors changed: the cover and the saver's area follow.
+    void ScreenChanged();
     void Tick();
     void TryGrab();
     void KeepLock();
@@ -77,6 +81,8 @@ class X11LockPlatform : public ISaverPlatform {
     unsigned long m_root = 0;
     unsigned long m_parent = 0;  // the overlay window, else the root
     bool m_overlay = false;
+    int m_randrEvent = -1;  // the RandR extension's first event, or -1 without it
+    bool m_screenChangeDue = false;
     unsigned long m_cover = 0;
     unsigned long m_window = 0;  // the saver's, inside the cover
     Rect m_place{};              // where the saver's window belongs

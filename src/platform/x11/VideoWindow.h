@@ -28,7 +28,8 @@ class X11VideoWindow {
     void SetPosition(long left, long top, long width, long height);
     void Show(bool visible);
     void HideCursor(bool hide);
-    // Fits the player's own window (our child) to ours and maps it. The player follows our
+    // Fits the player's own window (our child) to ours, gives it a black background and maps
+    // it. The player follows our
     // size and map state only once it watches our window, which can be after our first resize
     // or map: left alone, its window stays 1 x 1 or unmapped now and then.
     void FitPlayerWindow();
