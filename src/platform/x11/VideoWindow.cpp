@@ -80,12 +80,15 @@ void X11VideoWindow::FitPlayerWindow() {
     unsigned count = 0;
     if (!XQueryTree(m_display, m_window, &root, &parent, &children, &count))
         return;
-    const unsigned long black = BlackPixel(m_display, DefaultScreen(m_display));
+    // The player's window has no background: where it is uncovered (a window of another client
+    // raised over the lock and then put under it again) that window's pixels would stay until the
+    // player draws its next frame. Black is filled in by the server at once. Its picture is kept
+    // through a resize (a file of another size coming next) rather than cleared to black.
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(m_display, DefaultScreen(m_display));
+    attributes.bit_gravity = NorthWestGravity;
     for (unsigned i = 0; i < count; ++i) {
-        // The player's window has no background: where it is uncovered (a window of another
-        // client raised over the lock and then put under it again) that window's pixels would
-        // stay until the player draws its next frame. Black is filled in by the server at once.
-        XSetWindowBackground(m_display, children[i], black);
+        XChangeWindowAttributes(m_display, children[i], CWBackPixel | CWBitGravity, &attributes);
         XMoveResizeWindow(m_display, children[i], 0, 0, m_width, m_height);
         XMapWindow(m_display, children[i]);
     }
