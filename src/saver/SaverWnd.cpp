@@ -1,5 +1,6 @@
 #include "saver/SaverWnd.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "settings/Settings.h"
@@ -25,14 +26,17 @@ void CSaverWnd::Watched(Work work) {
     // Once due, the answer stands for the run: the check's file does not come and go.
     if (PasswordDue() && !m_bPasswordMayBeAsked)
         m_bPasswordMayBeAsked = m_password.MayBeAvailable();
-    if (PasswordDue() && *m_bPasswordMayBeAsked) {
+    // A tick handled inside the work (an event loop run while a load waits) is part of it.
+    if (m_bWatching || (PasswordDue() && *m_bPasswordMayBeAsked)) {
         work();
         return;
     }
     const HungWorkWatch watch{m_ptSavedCursor, m_nMouseSensitivity};
+    m_bWatching = true;
     m_platform.WatchHungWork(&watch);
     work();
     m_platform.WatchHungWork(nullptr);
+    m_bWatching = false;
 }
 
 void CSaverWnd::StartSaver() {
@@ -42,7 +46,14 @@ void CSaverWnd::StartSaver() {
         ReadConfigInt(m_services.profile, {Setting::kPasswordDelay, Reader::kPlayer});
     m_nMouseSensitivity =
         ReadConfigInt(m_services.profile, {Setting::kMouseSensitivity, Reader::kPlayer});
+    m_nStartMs = m_platform.MonotonicMs();
+    m_bStarted = true;
+    // The first file's load may take long (a share that stopped answering): where events run
+    // meanwhile, the ticks already count and input already closes.
+    StartTimer();
+    m_bStarting = true;
     Watched([this] { CSaverPlayback::StartSaver(); });
+    m_bStarting = false;
 }
 
 bool HungWorkJudge::Look(std::uint32_t nowMs, std::uint32_t lastInput, Point cursor) {
@@ -93,14 +104,17 @@ void CSaverWnd::StopTimer() {
     m_bTimerSet = false;
 }
 
+// Playback's close, on a file that cannot be opened: the first one leaves the saver up, black,
+// until input ends it.
 void CSaverWnd::RequestClose() {
-    m_platform.PostClose();
+    if (!m_bStarting)
+        m_platform.PostClose();
 }
 
 void CSaverWnd::OnTimer(int id) {
     if (id != kPlaybackTimerId)
         return;
-    ++m_nTicks;
+    m_nTicks = std::max(m_nTicks + 1, ClockTicks());
     m_tickTrace.Tick();
     m_bIgnoreInput = false;
     // A prompt over a desktop whose keys go elsewhere would protect nothing: once a password
@@ -119,7 +133,7 @@ void CSaverWnd::MovementCheck() {
     const int dx = std::abs(now.x - m_ptLastCursor.x);
     const int dy = std::abs(now.y - m_ptLastCursor.y);
     if ((dx > m_nMouseSensitivity || dy > m_nMouseSensitivity) && !m_bIgnoreInput)
-        RequestClose();
+        m_platform.PostClose();
     m_ptLastCursor = now;
 }
 
@@ -134,7 +148,7 @@ void CSaverWnd::OnActivate(bool active) {
 
 void CSaverWnd::OnKeyOrButtonDown() {
     if (!m_bIgnoreInput)
-        RequestClose();
+        m_platform.PostClose();
 }
 
 bool CSaverWnd::OnSysCommand(std::uintptr_t command) {
@@ -188,8 +202,13 @@ void CSaverWnd::Finish(bool locked) {
     }
 }
 
+std::int64_t CSaverWnd::ClockTicks() const {
+    return m_bStarted ? (m_platform.MonotonicMs() - m_nStartMs) / kSaverTickMs : 0;
+}
+
 bool CSaverWnd::PasswordDue() const {
-    return m_nTicks / kTicksPerSecond >= static_cast<std::int64_t>(m_nPasswordDelay);
+    const std::int64_t ticks = std::max(m_nTicks, ClockTicks());
+    return ticks / kTicksPerSecond >= static_cast<std::int64_t>(m_nPasswordDelay);
 }
 
 bool CSaverWnd::CheckPassword(WindowHandle window) {

@@ -90,6 +90,9 @@ class ISaverPlatform {
     // Like DestroyWindow, but the process ends with a failure status and says why: the screen
     // was never locked.
     virtual void DestroyWindowNotLocked() = 0;
+    // Milliseconds on a clock that only goes forward at the pace of real time (never set by the
+    // user or the network, and going on while the window's thread is held up), from any origin.
+    virtual std::int64_t MonotonicMs() = 0;
 };
 
 // The system's screen-saver password check.
@@ -144,6 +147,8 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     bool m_bStopOnClose = true;
     bool m_bIgnoreInput = true;
     Point m_ptLastCursor;
+    // The ticks handled, caught up with the monotonic clock: a tick the thread was too busy to
+    // take still counts.
     std::int64_t m_nTicks = 0;
     TickTrace m_tickTrace;
 
@@ -151,6 +156,8 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     void OnCreate();
     void MovementCheck();
     void Finish(bool locked = true);
+    // The ticks the monotonic clock has counted since the saver started.
+    std::int64_t ClockTicks() const;
     bool PasswordDue() const;
     // Runs the media graph's work under the platform's watch, unless a password may be asked:
     // ending the process then would open the saver without it.
@@ -172,6 +179,10 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     IScreenSaverPassword& m_password;
     bool m_bCheckingPassword = false;
     std::optional<bool> m_bPasswordMayBeAsked;  // asked once the password is due
+    std::int64_t m_nStartMs = 0;                // the monotonic clock at the start
+    bool m_bStarted = false;
+    bool m_bStarting = false;  // the first file's load, with ticks and input going on
+    bool m_bWatching = false;  // the graph's work is under the platform's watch
 };
 
 }  // namespace zelm

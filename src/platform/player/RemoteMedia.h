@@ -13,7 +13,9 @@
 //   stop time; each position read asks for the next). A player that leaves a request
 //   unanswered past the answer bound, or sends what was not asked, is ended.
 // - A graph whose player died reports that its file has ended (position = stop time = 0), does
-//   nothing else, and fails every build.
+//   nothing else, and fails every build. A load during which the player goes (it crashed or hung
+//   on the file and ended itself, or it was given up at the load bound) succeeds as such a
+//   graph: the file has ended at once, and the next file starts a new player.
 // The player also says, unasked, when a file has played to its end (see OnFileEnded).
 #pragma once
 

@@ -49,6 +49,7 @@ class Win32SaverPlatform : public ISaverPlatform {
     Point ScreenOrigin() override { return {0, 0}; }
     bool HoldsInput() override { return true; }
     void DestroyWindowNotLocked() override { DestroyWindow(); }
+    std::int64_t MonotonicMs() override;
 
   private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
