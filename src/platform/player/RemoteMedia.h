@@ -41,7 +41,8 @@ struct RemotePlayerSettings {
     // How long the first graph (the player's start) and a file's load may take before the
     // player is given up: the load's own bound in the player (10 s), or the start of a player
     // on a busy machine, where two monitors start two players at once, with a margin. The
-    // wait keeps input and ticks going; a player given up leaves its monitor black.
+    // wait keeps input and ticks going; a player given up leaves its monitor black until the
+    // next file.
     int loadTimeoutMs = 30000;
     // Any other answer.
     int answerTimeoutMs = 10000;
