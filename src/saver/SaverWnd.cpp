@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "settings/Settings.h"
 
@@ -23,20 +24,31 @@ bool CSaverWnd::CreateSaverWindow() {
 
 template <typename Work>
 void CSaverWnd::Watched(Work work) {
-    // Once due, the answer stands for the run: the check's file does not come and go.
-    if (PasswordDue() && !m_bPasswordMayBeAsked)
-        m_bPasswordMayBeAsked = m_password.MayBeAvailable();
     // A tick handled inside the work (an event loop run while a load waits) is part of it.
-    if (m_bWatching || (PasswordDue() && *m_bPasswordMayBeAsked)) {
+    if (m_bInWork) {
         work();
         return;
     }
-    const HungWorkWatch watch{m_ptSavedCursor, m_nMouseSensitivity};
-    m_bWatching = true;
-    m_platform.WatchHungWork(&watch);
-    work();
-    m_platform.WatchHungWork(nullptr);
-    m_bWatching = false;
+    m_bInWork = true;
+    m_nWorkStartMs = m_platform.MonotonicMs();
+    // Once due, the answer stands for the run: the check's file does not come and go.
+    if (PasswordDue() && !m_bPasswordMayBeAsked)
+        m_bPasswordMayBeAsked = m_password.MayBeAvailable();
+    if (PasswordDue() && *m_bPasswordMayBeAsked) {
+        work();
+    } else {
+        const HungWorkWatch watch{m_ptSavedCursor, m_nMouseSensitivity};
+        m_platform.WatchHungWork(&watch);
+        work();
+        m_platform.WatchHungWork(nullptr);
+    }
+    m_bInWork = false;
+    if (std::exchange(m_bCloseHeld, false))
+        m_platform.PostClose();
+}
+
+bool CSaverWnd::WorkOverdue() const {
+    return m_platform.MonotonicMs() - m_nWorkStartMs >= kCloseWaitsForWorkMs;
 }
 
 void CSaverWnd::StartSaver() {
@@ -126,6 +138,11 @@ void CSaverWnd::OnTimer(int id) {
         return;
     }
     Watched([this, id] { CSaverPlayback::OnTimer(id); });
+    // A tick inside the graph's work: a close held for it waits no longer once it is overdue.
+    if (m_bCloseHeld && WorkOverdue()) {
+        m_bCloseHeld = false;
+        OnClose();
+    }
 }
 
 void CSaverWnd::MovementCheck() {
@@ -164,6 +181,10 @@ void CSaverWnd::ParkCursor() {
 void CSaverWnd::OnClose() {
     if (m_bIgnoreInput || m_bCheckingPassword) {
         ParkCursor();
+        return;
+    }
+    if (m_bInWork && !WorkOverdue()) {
+        m_bCloseHeld = true;
         return;
     }
     m_bIgnoreInput = true;

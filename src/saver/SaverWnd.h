@@ -109,6 +109,11 @@ class IScreenSaverPassword {
 };
 
 inline constexpr int kSaverTickMs = 50;
+// How long a close that comes during the media graph's work (a file's load, where events run
+// meanwhile) waits for it: a load that ends by then starts its picture before the prompt opens,
+// which would keep it waiting for as long as the prompt is open; a longer one, hanging perhaps,
+// holds up the prompt no further.
+inline constexpr int kCloseWaitsForWorkMs = 500;
 inline constexpr int kTicksPerSecond = 1000 / kSaverTickMs;
 // How long a close may spend stopping and releasing the media graph before the process ends.
 inline constexpr int kCloseBoundMs = 5000;
@@ -160,9 +165,11 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     std::int64_t ClockTicks() const;
     bool PasswordDue() const;
     // Runs the media graph's work under the platform's watch, unless a password may be asked:
-    // ending the process then would open the saver without it.
+    // ending the process then would open the saver without it. A close that comes meanwhile
+    // waits for the work's end, or until the work is overdue (kCloseWaitsForWorkMs).
     template <typename Work>
     void Watched(Work work);
+    bool WorkOverdue() const;
 
     // IPlaybackHost
     WindowHandle OwnWindow() override { return m_platform.Handle(); }
@@ -182,7 +189,9 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     std::int64_t m_nStartMs = 0;                // the monotonic clock at the start
     bool m_bStarted = false;
     bool m_bStarting = false;  // the first file's load, with ticks and input going on
-    bool m_bWatching = false;  // the graph's work is under the platform's watch
+    bool m_bInWork = false;    // the graph's work runs (see Watched)
+    std::int64_t m_nWorkStartMs = 0;
+    bool m_bCloseHeld = false;  // a close waits for the work (see kCloseWaitsForWorkMs)
 };
 
 }  // namespace zelm

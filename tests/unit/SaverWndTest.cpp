@@ -372,6 +372,35 @@ TEST_F(Saver, TicksAndInputRunDuringTheFirstFilesLoad) {
     }
 }
 
+// A close during a file's load waits for it a little, so that a load that ends soon starts its
+// picture before the prompt opens; a load that hangs holds it up no longer than that.
+TEST_F(Saver, ACloseDuringALoadWaitsForItsEndOrUntilItIsOverdue) {
+    Set(NameOf(Setting::kPasswordDelay), 0);
+    profile.WriteProfileString(kConfigSection, "FileName0", "/v/a.mp4");
+    password.answer = false;
+    for (const bool hangs : {false, true}) {
+        SCOPED_TRACE(hangs);
+        log.clear();
+        platform.closesPosted = 0;
+        CSaverWnd s(platform, password, media, profile, random, folders);
+        ASSERT_TRUE(s.CreateSaverWindow());
+        int asked = -1;  // prompts opened during the load
+        media.script.duringRender = [&] {
+            s.OnTimer(kPlaybackTimerId);
+            s.OnClose();  // the key's close, taken while the file loads
+            platform.nowMs += hangs ? kCloseWaitsForWorkMs : kCloseWaitsForWorkMs - 1;
+            s.OnTimer(kPlaybackTimerId);
+            asked = static_cast<int>(std::count(log.begin(), log.end(), "Verify 77"));
+        };
+        s.StartSaver();
+        EXPECT_EQ(asked, hangs ? 1 : 0);
+        // A close held to the load's end comes again right after it.
+        EXPECT_EQ(platform.closesPosted, hangs ? 0 : 1);
+        EXPECT_TRUE(s.m_bPlaying);
+        s.StopPlayback();
+    }
+}
+
 // The graph's work runs on the window's thread; the platform watches it for a hang, and input
 // then ends the process, so not once a password may be asked.
 TEST_F(Saver, TheGraphsWorkIsWatchedForAHangUnlessAPasswordMayBeAsked) {
