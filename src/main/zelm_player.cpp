@@ -52,6 +52,9 @@ int main(int argc, char**) {
         const char ended = 'e';
         [[maybe_unused]] ssize_t written = write(kPlayerNoticeFd, &ended, 1);
     };
+    // A load stuck past its bound (a file on a share that stopped answering) keeps threads that
+    // nothing but our end can stop: we end, and zelm goes on to its next file with a new player.
+    settings.onLoadStuck = [] { _exit(3); };
     MpvMediaService media(settings, posted.Poster());
     // The player and its video output are made while zelm makes its window.
     media.Prepare();

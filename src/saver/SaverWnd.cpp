@@ -1,6 +1,8 @@
 #include "saver/SaverWnd.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "settings/Settings.h"
 
@@ -22,17 +24,31 @@ bool CSaverWnd::CreateSaverWindow() {
 
 template <typename Work>
 void CSaverWnd::Watched(Work work) {
+    // A tick handled inside the work (an event loop run while a load waits) is part of it.
+    if (m_bInWork) {
+        work();
+        return;
+    }
+    m_bInWork = true;
+    m_nWorkStartMs = m_platform.MonotonicMs();
     // Once due, the answer stands for the run: the check's file does not come and go.
     if (PasswordDue() && !m_bPasswordMayBeAsked)
         m_bPasswordMayBeAsked = m_password.MayBeAvailable();
     if (PasswordDue() && *m_bPasswordMayBeAsked) {
         work();
-        return;
+    } else {
+        const HungWorkWatch watch{m_ptSavedCursor, m_nMouseSensitivity};
+        m_platform.WatchHungWork(&watch);
+        work();
+        m_platform.WatchHungWork(nullptr);
     }
-    const HungWorkWatch watch{m_ptSavedCursor, m_nMouseSensitivity};
-    m_platform.WatchHungWork(&watch);
-    work();
-    m_platform.WatchHungWork(nullptr);
+    m_bInWork = false;
+    if (std::exchange(m_bCloseHeld, false))
+        m_platform.PostClose();
+}
+
+bool CSaverWnd::WorkOverdue() const {
+    return m_platform.MonotonicMs() - m_nWorkStartMs >= kCloseWaitsForWorkMs;
 }
 
 void CSaverWnd::StartSaver() {
@@ -42,7 +58,14 @@ void CSaverWnd::StartSaver() {
         ReadConfigInt(m_services.profile, {Setting::kPasswordDelay, Reader::kPlayer});
     m_nMouseSensitivity =
         ReadConfigInt(m_services.profile, {Setting::kMouseSensitivity, Reader::kPlayer});
+    m_nStartMs = m_platform.MonotonicMs();
+    m_bStarted = true;
+    // The first file's load may take long (a share that stopped answering): where events run
+    // meanwhile, the ticks already count and input already closes.
+    StartTimer();
+    m_bStarting = true;
     Watched([this] { CSaverPlayback::StartSaver(); });
+    m_bStarting = false;
 }
 
 bool HungWorkJudge::Look(std::uint32_t nowMs, std::uint32_t lastInput, Point cursor) {
@@ -103,17 +126,25 @@ void CSaverWnd::StopTimer() {
     m_bTimerSet = false;
 }
 
+// Playback's close, on a file that cannot be opened: the first one leaves the saver up, black,
+// until input ends it.
 void CSaverWnd::RequestClose() {
-    m_platform.PostClose();
+    if (!m_bStarting)
+        m_platform.PostClose();
 }
 
 void CSaverWnd::OnTimer(int id) {
     if (id != kPlaybackTimerId)
         return;
-    ++m_nTicks;
+    m_nTicks = std::max(m_nTicks + 1, ClockTicks());
     m_tickTrace.Tick();
     m_bIgnoreInput = false;
     Watched([this, id] { CSaverPlayback::OnTimer(id); });
+    // A tick inside the graph's work: a close held for it waits no longer once it is overdue.
+    if (m_bCloseHeld && WorkOverdue()) {
+        m_bCloseHeld = false;
+        OnClose();
+    }
 }
 
 void CSaverWnd::MovementCheck() {
@@ -121,7 +152,7 @@ void CSaverWnd::MovementCheck() {
     const int dx = std::abs(now.x - m_ptLastCursor.x);
     const int dy = std::abs(now.y - m_ptLastCursor.y);
     if ((dx > m_nMouseSensitivity || dy > m_nMouseSensitivity) && !m_bIgnoreInput)
-        RequestClose();
+        m_platform.PostClose();
     m_ptLastCursor = now;
 }
 
@@ -136,7 +167,7 @@ void CSaverWnd::OnActivate(bool active) {
 
 void CSaverWnd::OnKeyOrButtonDown() {
     if (!m_bIgnoreInput)
-        RequestClose();
+        m_platform.PostClose();
 }
 
 bool CSaverWnd::OnSysCommand(std::uintptr_t command) {
@@ -152,6 +183,10 @@ void CSaverWnd::ParkCursor() {
 void CSaverWnd::OnClose() {
     if (m_bIgnoreInput || m_bCheckingPassword) {
         ParkCursor();
+        return;
+    }
+    if (m_bInWork && !WorkOverdue()) {
+        m_bCloseHeld = true;
         return;
     }
     m_bIgnoreInput = true;
@@ -186,8 +221,13 @@ void CSaverWnd::Finish() {
     m_platform.DestroyWindow();
 }
 
+std::int64_t CSaverWnd::ClockTicks() const {
+    return m_bStarted ? (m_platform.MonotonicMs() - m_nStartMs) / kSaverTickMs : 0;
+}
+
 bool CSaverWnd::PasswordDue() const {
-    return m_nTicks / kTicksPerSecond >= static_cast<std::int64_t>(m_nPasswordDelay);
+    const std::int64_t ticks = std::max(m_nTicks, ClockTicks());
+    return ticks / kTicksPerSecond >= static_cast<std::int64_t>(m_nPasswordDelay);
 }
 
 bool CSaverWnd::CheckPassword(WindowHandle window) {

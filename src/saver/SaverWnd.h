@@ -84,6 +84,9 @@ class ISaverPlatform {
     // cleared, the pointer put back) and ends the process.
     // nullptr: the work is over. Nothing to watch where the graph runs in another process.
     virtual void WatchHungWork(const HungWorkWatch* watch) = 0;
+    // Milliseconds on a clock that only goes forward at the pace of real time (never set by the
+    // user or the network, and going on while the window's thread is held up), from any origin.
+    virtual std::int64_t MonotonicMs() = 0;
 };
 
 // The system's screen-saver password check.
@@ -100,6 +103,11 @@ class IScreenSaverPassword {
 };
 
 inline constexpr int kSaverTickMs = 50;
+// How long a close that comes during the media graph's work (a file's load, where events run
+// meanwhile) waits for it: a load that ends by then starts its picture before the prompt opens,
+// which would keep it waiting for as long as the prompt is open; a longer one, hanging perhaps,
+// holds up the prompt no further.
+inline constexpr int kCloseWaitsForWorkMs = 500;
 inline constexpr int kTicksPerSecond = 1000 / kSaverTickMs;
 // How long a close may spend stopping and releasing the media graph before the process ends.
 inline constexpr int kCloseBoundMs = 5000;
@@ -141,6 +149,8 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     bool m_bStopOnClose = true;
     bool m_bIgnoreInput = true;
     Point m_ptLastCursor;
+    // The ticks handled, caught up with the monotonic clock: a tick the thread was too busy to
+    // take still counts.
     std::int64_t m_nTicks = 0;
     TickTrace m_tickTrace;
 
@@ -150,11 +160,15 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     void MeasureArea();
     void MovementCheck();
     void Finish();
+    // The ticks the monotonic clock has counted since the saver started.
+    std::int64_t ClockTicks() const;
     bool PasswordDue() const;
     // Runs the media graph's work under the platform's watch, unless a password may be asked:
-    // ending the process then would open the saver without it.
+    // ending the process then would open the saver without it. A close that comes meanwhile
+    // waits for the work's end, or until the work is overdue (kCloseWaitsForWorkMs).
     template <typename Work>
     void Watched(Work work);
+    bool WorkOverdue() const;
 
     // IPlaybackHost
     WindowHandle OwnWindow() override { return m_platform.Handle(); }
@@ -171,6 +185,12 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     IScreenSaverPassword& m_password;
     bool m_bCheckingPassword = false;
     std::optional<bool> m_bPasswordMayBeAsked;  // asked once the password is due
+    std::int64_t m_nStartMs = 0;                // the monotonic clock at the start
+    bool m_bStarted = false;
+    bool m_bStarting = false;  // the first file's load, with ticks and input going on
+    bool m_bInWork = false;    // the graph's work runs (see Watched)
+    std::int64_t m_nWorkStartMs = 0;
+    bool m_bCloseHeld = false;  // a close waits for the work (see kCloseWaitsForWorkMs)
 };
 
 }  // namespace zelm

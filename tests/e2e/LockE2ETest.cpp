@@ -452,20 +452,48 @@ TEST_F(LockE2E, APlayerThatCrashesLeavesTheLockAndTheNextFileStartsAnother) {
     EXPECT_EQ(behind.Keys(), 0);
 }
 
+// A pipe nobody writes to stands for a file on a share that stopped answering: the player's
+// load waits in it until its bound.
+class HangingLoad {
+  public:
+    explicit HangingLoad(std::string path) : m_path(std::move(path)) {
+        EXPECT_EQ(mkfifo(m_path.c_str(), 0600), 0);
+    }
+    ~HangingLoad() { Let(); }
+    const std::string& Path() const { return m_path; }
+    // True once a player has opened the pipe; it then waits for bytes that never come.
+    bool Opened() {
+        if (m_writer < 0)
+            m_writer = open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return m_writer >= 0;
+    }
+    // Ready for the next player's open.
+    void Let() {
+        if (m_writer >= 0)
+            close(m_writer);
+        m_writer = -1;
+    }
+
+  private:
+    std::string m_path;
+    int m_writer = -1;
+};
+
+// The player's own bound on a load, after which it gives up and ends.
+constexpr int kPlayerLoadBoundMs = 10000;
+
 TEST_F(LockE2E, InputAndSignalsAreHandledWhileAFileHangsInItsLoad) {
     StartServer();
     ConfigurePam("sesame");
-    // A pipe nobody writes to: opening it blocks the player for as long as the test runs.
-    const std::string fifo = home / "stalled.mp4";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    HangingLoad hanging(home / "stalled.mp4");
     const std::string red = test::ColourClip("red", 160, 120, 1);
     auto stalled = [&] {
-        Settings({red, fifo}, {{"PasswordDelay", 0}});
+        hanging.Let();
+        Settings({red, hanging.Path()}, {{"PasswordDelay", 0}});
         Start({"/s"}, WithPam());
         WaitForSaver(320, 240);
-        // The red file ends; the next one does not come.
-        ASSERT_TRUE(
-            WaitUntil([&] { return screen->PixelAt(320, 240).IsBlack(); }, test::kEventTimeoutMs));
+        // The red file ends; the next one hangs in its load.
+        ASSERT_TRUE(WaitUntil([&] { return hanging.Opened(); }, test::kEventTimeoutMs));
     };
 
     stalled();
@@ -477,6 +505,62 @@ TEST_F(LockE2E, InputAndSignalsAreHandledWhileAFileHangsInItsLoad) {
     zelm->Signal(SIGTERM);
     EXPECT_EQ(zelm->Wait(60), 0);
     EXPECT_EQ(Pointer(), (std::pair{100, 120}));
+}
+
+// A first file that hangs in its load: input is handled meanwhile, and once the load has passed
+// its bound the list goes on with a new player.
+TEST_F(LockE2E, AFirstFileThatHangsGivesWayToTheNextWithANewPlayer) {
+    StartServer();
+    ConfigurePam("sesame");
+    HangingLoad hanging(home / "stalled.mp4");
+    Settings({hanging.Path(), test::ColourClip("red", 160, 120, 30)}, {{"PasswordDelay", 0}});
+
+    StartKeepingErrors({"/s"}, WithPam());
+    ASSERT_TRUE(WaitUntil([&] { return hanging.Opened(); }, test::kEventTimeoutMs));
+    const int stuck = PlayerPid();
+    ASSERT_GT(stuck, 0);
+    EXPECT_TRUE(
+        WaitUntil([&] { return Red(320, 240); }, kPlayerLoadBoundMs + test::kEventTimeoutMs / 3))
+        << screen->PixelAt(320, 240).Text();
+    EXPECT_NE(PlayerPid(), stuck);
+    zelm->Signal(SIGTERM);
+    EXPECT_EQ(zelm->Wait(60), 0);
+
+    // A key while the first file hangs opens the prompt before the player gives up on it.
+    hanging.Let();
+    StartKeepingErrors({"/s"}, WithPam());
+    ASSERT_TRUE(WaitUntil([&] { return hanging.Opened(); }, test::kEventTimeoutMs));
+    OpenPrompt();
+    EXPECT_EQ(Errors().find("did not load"), std::string::npos) << Errors();
+    Answer("sesame");
+    EXPECT_EQ(zelm->Wait(60), 0);
+}
+
+// The password delay runs on while the first file hangs in its load: a key once it has passed
+// asks for the password.
+TEST_F(LockE2E, ThePasswordDelayRunsOnWhileTheFirstFileHangs) {
+    StartServer();
+    ConfigurePam("sesame");
+    HangingLoad first(home / "stalled.mp4");
+    HangingLoad second(home / "stalled-too.mp4");
+    Settings({first.Path(), second.Path()}, {{"PasswordDelay", 10}});
+    Start({"/s"}, WithPam());
+    // The pointer is parked once the saver has read its delay.
+    ASSERT_TRUE(WaitUntil([&] { return Pointer() == std::pair{639, 479}; }, test::kEventTimeoutMs));
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+    ASSERT_TRUE(
+        WaitUntil([&] { return std::chrono::steady_clock::now() >= due || !zelm->Alive(0); },
+                  test::kEventTimeoutMs));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Xdotool({"key", "space"});
+            return PromptShown() || !zelm->Alive(50);
+        },
+        test::kEventTimeoutMs));
+    ASSERT_TRUE(zelm->Alive(0)) << "the lock ended without a password";
+    EXPECT_TRUE(PromptShown());
+    Answer("sesame");
+    EXPECT_EQ(zelm->Wait(60), 0);
 }
 
 // The password service runs in a process of its own: a module that crashes, aborts or ends that

@@ -141,6 +141,33 @@ TEST_F(RemotePlayer, AGraphReleasedDuringItsLoadGoesWhenTheLoadReturns) {
     graph->Release();
 }
 
+// A load that hangs past its bound, ours or the player's own (it then ends itself): the player
+// is gone, the file stands as ended, and the next graph starts a new player.
+TEST_F(RemotePlayer, ALoadPastItsBoundEndsThePlayerAndTheFileHasEnded) {
+    const std::string fifo = runtime / "stalled.mp4";  // a load that never ends
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const int ourBoundMs : {2000, RemotePlayerSettings{}.loadTimeoutMs}) {
+        SCOPED_TRACE(ourBoundMs);
+        RemoteMediaService bounded{RemotePlayerSettings{ZELM_PLAYER_BINARY, ourBoundMs}, wait};
+        IGraphBuilder* graph = bounded.CreateFilterGraph();
+        ASSERT_NE(graph, nullptr);
+        const pid_t player = bounded.PlayerPid();
+        EXPECT_TRUE(graph->RenderFile(fifo));
+        EXPECT_EQ(bounded.PlayerPid(), -1);
+        EXPECT_NE(kill(player, 0), 0);
+        IMediaPosition* position = graph->QueryMediaPosition();
+        EXPECT_GE(position->get_CurrentPosition(), position->get_StopTime());
+        position->Release();
+        graph->Release();
+
+        graph = bounded.CreateFilterGraph();
+        ASSERT_NE(graph, nullptr);
+        EXPECT_GT(bounded.PlayerPid(), 0);
+        EXPECT_TRUE(graph->RenderFile(test::ColourClip("red", 160, 120, 10)));
+        graph->Release();
+    }
+}
+
 TEST_F(RemotePlayer, AGraphWhosePlayerDiedHasEndedAndTheNextStartsAnother) {
     IGraphBuilder* graph = media.CreateFilterGraph();
     ASSERT_NE(graph, nullptr);

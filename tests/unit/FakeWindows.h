@@ -53,6 +53,7 @@ class FakeSaverPlatform : public ISaverPlatform {
         m_log.push_back("EndProcessWithin " + std::to_string(ms));
     }
     void DestroyWindow() override { m_log.push_back("DestroyWindow"); }
+    std::int64_t MonotonicMs() override { return nowMs; }
     // Kept apart from the call log: the watch brackets the graph's work, whose calls are there.
     void WatchHungWork(const HungWorkWatch* watch) override {
         watches.push_back(watch ? "watch " + std::to_string(watch->savedCursor.x) + " " +
@@ -69,6 +70,7 @@ class FakeSaverPlatform : public ISaverPlatform {
     int cursorCount = 0;
     bool saverRunning = false;
     int closesPosted = 0;
+    std::int64_t nowMs = 1000;  // the clock's origin is anywhere
     std::vector<std::string> watches;
     std::vector<std::size_t> watchedAt;  // the call log's length at each
 

@@ -57,10 +57,11 @@ TEST_F(Saver, StartTellsTheSystemSavesThePointerAndReadsTheDismissalSettingsBefo
     ASSERT_TRUE(saver.CreateSaverWindow());
     log.clear();
     saver.StartSaver();
-    ASSERT_GE(log.size(), 3u);
-    // The flag before the pointer is parked and the graph built.
-    EXPECT_EQ(CallLog(log.begin(), log.begin() + 3),
-              (CallLog{"SetScreenSaverRunning 1", "SetCursorPos 1919 1079", "CoInitialize"}));
+    ASSERT_GE(log.size(), 4u);
+    // The flag and the ticks before the pointer is parked and the graph built.
+    EXPECT_EQ(CallLog(log.begin(), log.begin() + 4),
+              (CallLog{"SetScreenSaverRunning 1", "SetTimer 50", "SetCursorPos 1919 1079",
+                       "CoInitialize"}));
     EXPECT_TRUE(saver.m_bPrevSaverRunning == false && platform.saverRunning);
     EXPECT_EQ(saver.m_ptSavedCursor, (Point{500, 400}));
     EXPECT_EQ(saver.m_nPasswordDelay, 3);
@@ -226,19 +227,28 @@ TEST_F(Saver, AcceptedCloseRestoresEverythingInOrder) {
     EXPECT_FALSE(platform.saverRunning);
 }
 
-TEST_F(Saver, PasswordDelayCountsTwentyTicksASecond) {
+// Twenty ticks a second, or the monotonic clock's time since the start where the ticks fell
+// behind it (a thread held up in a file's load, a busy machine).
+TEST_F(Saver, PasswordDelayCountsTwentyTicksASecondOrTheClocksTime) {
     struct Case {
         int delay;
         int ticks;
+        std::int64_t ms;  // on the clock since the start
         bool asks;
     };
-    const Case cases[] = {{10, 199, false}, {10, 200, true}, {0, 1, true}, {-5, 1, true}};
+    // A close counts from the first tick on; one tick catches up with the clock.
+    const Case cases[] = {{10, 199, 0, false}, {10, 200, 0, true},   {0, 1, 0, true},
+                          {-5, 1, 0, true},    {10, 1, 9999, false}, {10, 1, 10000, true},
+                          {10, 2, 9999, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.delay) + "/" + std::to_string(c.ticks));
+        SCOPED_TRACE(std::to_string(c.delay) + "/" + std::to_string(c.ticks) + "/" +
+                     std::to_string(c.ms));
         Set(NameOf(Setting::kPasswordDelay), c.delay);
+        platform.nowMs += 60000;  // what the clock showed before the start does not count
         CSaverWnd s(platform, password, media, profile, random, folders);
         ASSERT_TRUE(s.CreateSaverWindow());
         s.StartSaver();
+        platform.nowMs += c.ms;
         for (int i = 0; i < c.ticks; ++i)
             s.OnTimer(kPlaybackTimerId);
         log.clear();
@@ -301,17 +311,83 @@ TEST_F(Saver, ACloseDuringThePasswordPromptIsDropped) {
 }
 
 TEST_F(Saver, AFirstFileThatFailsLeavesABlackSaverUntilInput) {
-    ASSERT_TRUE(saver.CreateSaverWindow());  // no list at all: entry 0 is empty
+    Set(NameOf(Setting::kPasswordDelay), 0);
+    profile.WriteProfileString(kConfigSection, "FileName0", "/v/broken.mp4");
+    media.script.renderFails = true;
+    media.script.duringRender = [&] { Tick(3); };  // a load long enough for ticks
+    ASSERT_TRUE(saver.CreateSaverWindow());
     saver.StartSaver();
     saver.StartTimer();
-    EXPECT_EQ(platform.closesPosted, 1);
-    saver.OnClose();  // taken from the queue before the first tick: dropped
-    EXPECT_EQ(std::count(log.begin(), log.end(), "DestroyWindow"), 0);
+    EXPECT_FALSE(saver.m_bPlaying);
+    EXPECT_EQ(platform.closesPosted, 0);  // the failure asks for no close
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Verify 77"), 0);
     Tick();
     saver.OnKeyOrButtonDown();
-    EXPECT_EQ(platform.closesPosted, 2);
+    EXPECT_EQ(platform.closesPosted, 1);
     saver.OnClose();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Verify 77"), 1);
     EXPECT_EQ(log.back(), "DestroyWindow");
+}
+
+// A first file whose load hangs (a share that stopped answering) holds up neither the ticks nor
+// input where events run meanwhile, and the password delay runs on during it.
+TEST_F(Saver, TicksAndInputRunDuringTheFirstFilesLoad) {
+    Set(NameOf(Setting::kPasswordDelay), 10);
+    profile.WriteProfileString(kConfigSection, "FileName0", "/v/a.mp4");
+    struct Case {
+        std::int64_t loadMs;  // when the key comes, on the clock since the start
+        bool asks;
+    };
+    for (const Case c : {Case{5000, false}, Case{15000, true}}) {
+        SCOPED_TRACE(c.loadMs);
+        log.clear();
+        platform.closesPosted = 0;
+        CSaverWnd s(platform, password, media, profile, random, folders);
+        ASSERT_TRUE(s.CreateSaverWindow());
+        media.script.duringRender = [&] {
+            platform.nowMs += c.loadMs;
+            s.OnTimer(kPlaybackTimerId);  // the first tick comes while the file loads
+            s.OnKeyOrButtonDown();
+        };
+        s.StartSaver();
+        EXPECT_EQ(s.m_nTicks, c.loadMs / kSaverTickMs);
+        ASSERT_EQ(platform.closesPosted, 1);
+        s.OnClose();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "Verify 77"), c.asks ? 1 : 0);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "DestroyWindow"), 1);  // accepted
+        EXPECT_LT(std::find(log.begin(), log.end(), "SetTimer 50"),
+                  std::find(log.begin(), log.end(), "RenderFile /v/a.mp4"));
+        s.StopPlayback();
+    }
+}
+
+// A close during a file's load waits for it a little, so that a load that ends soon starts its
+// picture before the prompt opens; a load that hangs holds it up no longer than that.
+TEST_F(Saver, ACloseDuringALoadWaitsForItsEndOrUntilItIsOverdue) {
+    Set(NameOf(Setting::kPasswordDelay), 0);
+    profile.WriteProfileString(kConfigSection, "FileName0", "/v/a.mp4");
+    password.answer = false;
+    for (const bool hangs : {false, true}) {
+        SCOPED_TRACE(hangs);
+        log.clear();
+        platform.closesPosted = 0;
+        CSaverWnd s(platform, password, media, profile, random, folders);
+        ASSERT_TRUE(s.CreateSaverWindow());
+        int asked = -1;  // prompts opened during the load
+        media.script.duringRender = [&] {
+            s.OnTimer(kPlaybackTimerId);
+            s.OnClose();  // the key's close, taken while the file loads
+            platform.nowMs += hangs ? kCloseWaitsForWorkMs : kCloseWaitsForWorkMs - 1;
+            s.OnTimer(kPlaybackTimerId);
+            asked = static_cast<int>(std::count(log.begin(), log.end(), "Verify 77"));
+        };
+        s.StartSaver();
+        EXPECT_EQ(asked, hangs ? 1 : 0);
+        // A close held to the load's end comes again right after it.
+        EXPECT_EQ(platform.closesPosted, hangs ? 0 : 1);
+        EXPECT_TRUE(s.m_bPlaying);
+        s.StopPlayback();
+    }
 }
 
 // The graph's work runs on the window's thread; the platform watches it for a hang, and input

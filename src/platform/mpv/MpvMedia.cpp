@@ -52,6 +52,8 @@ class MpvGraph final : public WholeGraph {
         m_unloaded = false;
         m_endReported = false;
         m_loaded = WaitForLoad();
+        if (m_stuck && m_service.m_settings.onLoadStuck)
+            m_service.m_settings.onLoadStuck();
         return m_loaded || Failed();
     }
 

@@ -26,6 +26,9 @@ struct MpvSettings {
     std::vector<std::pair<std::string, std::string>> extraOptions;
     // How long a build waits for the file to load or fail.
     int loadTimeoutMs = 10000;
+    // Called when a load has passed that bound: the player may stay stuck in it (a file on a
+    // share that stopped answering), and nothing can end its threads but the process's end.
+    std::function<void()> onLoadStuck = nullptr;
     // Called on the UI thread when a graph's file has played to its end (or stopped for good),
     // once per end; needs a poster to come without being asked for the position.
     std::function<void()> onFileEnded = nullptr;

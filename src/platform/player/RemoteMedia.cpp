@@ -56,15 +56,16 @@ class RemoteGraph final : public WholeGraph {
         std::weak_ptr<RemoteGraphState> state = m_state;
         m_loading = true;
         std::optional<PlayerAnswer> stop;
-        if (m_service.Send(m_generation, request,
-                           [rendered](const PlayerAnswer& answer) { *rendered = answer.ok; }) &&
-            m_service.Send(m_generation, MakeRequest(PlayerOp::VideoSize, m_number),
-                           [state](const PlayerAnswer& answer) {
-                               if (auto held = state.lock(); held && answer.ok) {
-                                   held->width = static_cast<long>(answer.values[0]);
-                                   held->height = static_cast<long>(answer.values[1]);
-                               }
-                           })) {
+        const bool asked =
+            m_service.Send(m_generation, request,
+                           [rendered](const PlayerAnswer& answer) { *rendered = answer.ok; });
+        if (asked && m_service.Send(m_generation, MakeRequest(PlayerOp::VideoSize, m_number),
+                                    [state](const PlayerAnswer& answer) {
+                                        if (auto held = state.lock(); held && answer.ok) {
+                                            held->width = static_cast<long>(answer.values[0]);
+                                            held->height = static_cast<long>(answer.values[1]);
+                                        }
+                                    })) {
             stop = m_service.Call(m_generation, MakeRequest(PlayerOp::StopTime, m_number));
         }
         m_loading = false;
@@ -75,8 +76,12 @@ class RemoteGraph final : public WholeGraph {
         if (stop) {
             m_state->stopTime = stop->seconds;
             m_state->position = 0.0;
+            return *rendered;
         }
-        return stop && *rendered;
+        // The player went during the load: it crashed or hung on the file (and ended itself at
+        // its own bound), or we gave it up at ours. The file has played to its end, as a file
+        // does whose player dies while it plays, so that the list goes on with a new player.
+        return asked && !m_service.IsCurrent(m_generation);
     }
 
     void GetVideoSize(long& width, long& height) override {

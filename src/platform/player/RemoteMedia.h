@@ -13,7 +13,9 @@
 //   stop time; each position read asks for the next). A player that leaves a request
 //   unanswered past the answer bound, or sends what was not asked, is ended.
 // - A graph whose player died reports that its file has ended (position = stop time = 0), does
-//   nothing else, and fails every build.
+//   nothing else, and fails every build. A load during which the player goes (it crashed or hung
+//   on the file and ended itself, or it was given up at the load bound) succeeds as such a
+//   graph: the file has ended at once, and the next file starts a new player.
 // The player also says, unasked, when a file has played to its end (see OnFileEnded).
 #pragma once
 
@@ -39,7 +41,8 @@ struct RemotePlayerSettings {
     // How long the first graph (the player's start) and a file's load may take before the
     // player is given up: the load's own bound in the player (10 s), or the start of a player
     // on a busy machine, where two monitors start two players at once, with a margin. The
-    // wait keeps input and ticks going; a player given up leaves its monitor black.
+    // wait keeps input and ticks going; a player given up leaves its monitor black until the
+    // next file.
     int loadTimeoutMs = 30000;
     // Any other answer.
     int answerTimeoutMs = 10000;

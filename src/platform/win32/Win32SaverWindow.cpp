@@ -215,6 +215,11 @@ void Win32SaverPlatform::DestroyWindow() {
         ::DestroyWindow(m_window);
 }
 
+// The system's uptime, which goes on while the window's thread is held up in a graph's work.
+std::int64_t Win32SaverPlatform::MonotonicMs() {
+    return static_cast<std::int64_t>(GetTickCount64());
+}
+
 PasswordCpl::~PasswordCpl() {
     if (m_library)
         FreeLibrary(m_library);

@@ -47,6 +47,7 @@ class Win32SaverPlatform : public ISaverPlatform {
     void WatchHungWork(const HungWorkWatch* watch) override { m_watcher.Watch(watch); }
     // The system itself keeps other programs' input away from a running saver.
     Point ScreenOrigin() override { return {0, 0}; }
+    std::int64_t MonotonicMs() override;
 
   private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

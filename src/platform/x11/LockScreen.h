@@ -9,6 +9,7 @@
 // another window shows, moves or covers them.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "platform/posix/EventLoop.h"
@@ -47,6 +48,11 @@ class X11LockPlatform : public ISaverPlatform {
     void EndProcessWithin(int) override {}
     void WatchHungWork(const HungWorkWatch*) override {}
     void DestroyWindow() override { Close(0); }
+    std::int64_t MonotonicMs() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   EventLoop::Clock::now().time_since_epoch())
+            .count();
+    }
 
     // While set, the keys typed go to onKey (the password prompt) instead of the saver; the
     // key's record is wiped once onKey returns.
