@@ -316,23 +316,50 @@ XvfbServer::XvfbServer(std::vector<std::string> extraArgs) {
     Launch(argv);
 }
 
-namespace {
+XorgServer::~XorgServer() {
+    Stop();  // before its folder goes: it writes its log there until the end
+    if (!m_folder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
+    }
+}
 
-// Two dummy cards, one 640 x 480 screen each, the second right of the first, as one Xinerama
-// desktop.
-std::string TwoMonitorConfig(bool primaryOnTheRight) {
-    std::string config = R"(Section "ServerFlags"
+void XorgServer::Launch(bool xinerama, const std::string& rest,
+                        std::vector<std::string> extraArgs) {
+    char pattern[] = "/tmp/zelm-xorg-XXXXXX";
+    if (!mkdtemp(pattern))
+        return;
+    m_folder = pattern;
+    WriteFile(m_folder + "/xorg.conf", std::string(R"(Section "ServerFlags"
     Option "AutoAddDevices" "false"
     Option "DontVTSwitch" "true"
-    Option "Xinerama" "true"
-EndSection
+)") + (xinerama ? "    Option \"Xinerama\" \"true\"\n" : "") +
+                                           R"(EndSection
 Section "Monitor"
     Identifier "monitor"
     HorizSync 5.0-1000.0
     VertRefresh 5.0-200.0
     Modeline "640x480" 25.175 640 656 752 800 480 490 492 525
 EndSection
-)";
+)" + rest);
+    std::vector<std::string> argv = {"Xorg",
+                                     "-config",
+                                     m_folder + "/xorg.conf",
+                                     "-logfile",
+                                     m_folder + "/xorg.log",
+                                     "-noreset",
+                                     "-nolisten",
+                                     "tcp",
+                                     "-novtswitch",
+                                     "-sharevts"};
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    XServer::Launch(std::move(argv));
+}
+
+// Two dummy cards, one 640 x 480 screen each, the second right of the first, as one Xinerama
+// desktop.
+TwoMonitorServer::TwoMonitorServer(bool primaryOnTheRight) {
+    std::string config;
     for (const char* card : {"card0", "card1"}) {
         config += std::string("Section \"Device\"\n    Identifier \"") + card +
                   "\"\n    Driver \"dummy\"\n    VideoRam 16000\nEndSection\n";
@@ -344,56 +371,23 @@ EndSection
                   "        Depth 24\n        Modes \"640x480\"\n    EndSubSection\nEndSection\n";
     }
     // Xinerama lists the screens in the layout's order: the first is the primary.
-    return config + (primaryOnTheRight ? R"(Section "ServerLayout"
+    config += primaryOnTheRight ? R"(Section "ServerLayout"
     Identifier "layout"
     Screen 0 "right" 640 0
     Screen 1 "left" 0 0
 EndSection
 )"
-                                       : R"(Section "ServerLayout"
+                                : R"(Section "ServerLayout"
     Identifier "layout"
     Screen 0 "left" 0 0
     Screen 1 "right" RightOf "left"
 EndSection
-)");
-}
-
-}  // namespace
-
-TwoMonitorServer::TwoMonitorServer(bool primaryOnTheRight) {
-    char pattern[] = "/tmp/zelm-xorg-XXXXXX";
-    if (!mkdtemp(pattern))
-        return;
-    m_folder = pattern;
-    WriteFile(m_folder + "/xorg.conf", TwoMonitorConfig(primaryOnTheRight));
-    Launch({"Xorg", "-config", m_folder + "/xorg.conf", "-logfile", m_folder + "/xorg.log",
-            "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts"});
-}
-
-TwoMonitorServer::~TwoMonitorServer() {
-    Stop();  // before its folder goes: it writes its log there until the end
-    if (!m_folder.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
-    }
+)";
+    Launch(true, config);
 }
 
 ResizableServer::ResizableServer(bool composite) {
-    char pattern[] = "/tmp/zelm-xorg-XXXXXX";
-    if (!mkdtemp(pattern))
-        return;
-    m_folder = pattern;
-    WriteFile(m_folder + "/xorg.conf", R"(Section "ServerFlags"
-    Option "AutoAddDevices" "false"
-    Option "DontVTSwitch" "true"
-EndSection
-Section "Monitor"
-    Identifier "monitor"
-    HorizSync 5.0-1000.0
-    VertRefresh 5.0-200.0
-    Modeline "640x480" 25.175 640 656 752 800 480 490 492 525
-EndSection
-Section "Device"
+    Launch(false, R"(Section "Device"
     Identifier "card"
     Driver "dummy"
     VideoRam 16000
@@ -409,28 +403,9 @@ Section "Screen"
         Modes "640x480"
     EndSubSection
 EndSection
-)");
-    std::vector<std::string> argv = {"Xorg",
-                                     "-config",
-                                     m_folder + "/xorg.conf",
-                                     "-logfile",
-                                     m_folder + "/xorg.log",
-                                     "-noreset",
-                                     "-nolisten",
-                                     "tcp",
-                                     "-novtswitch",
-                                     "-sharevts"};
-    if (!composite)
-        argv.insert(argv.end(), {"-extension", "Composite"});
-    Launch(argv);
-}
-
-ResizableServer::~ResizableServer() {
-    Stop();
-    if (!m_folder.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
-    }
+)",
+           composite ? std::vector<std::string>{}
+                     : std::vector<std::string>{"-extension", "Composite"});
 }
 
 bool MemoryHolds(int pid, const std::string& bytes) {

@@ -128,29 +128,37 @@ class XvfbServer : public XServer {
     explicit XvfbServer(std::vector<std::string> extraArgs = {"-screen", "0", "640x480x24"});
 };
 
-// A real X server with two 640 x 480 monitors side by side (Xorg's dummy driver with Xinerama),
-// for what Xvfb cannot show: Xvfb puts its screens on top of each other. The primary monitor
-// (Xinerama's first) is the left one, or the right one when asked.
-class TwoMonitorServer : public XServer {
+// Xorg with the dummy driver, from a configuration whose ServerFlags and Monitor sections (one
+// 640 x 480 mode, "monitor") are written here; the server runs in a folder of its own.
+class XorgServer : public XServer {
   public:
-    explicit TwoMonitorServer(bool primaryOnTheRight = false);
-    ~TwoMonitorServer();
+    ~XorgServer();
+
+  protected:
+    XorgServer() = default;
+    // Starts the server with the rest of the configuration (devices, screens, layout), with
+    // Xinerama or not, and with the extra arguments.
+    void Launch(bool xinerama, const std::string& rest, std::vector<std::string> extraArgs = {});
 
   private:
     std::string m_folder;
+};
+
+// A real X server with two 640 x 480 monitors side by side (Xorg's dummy driver with Xinerama),
+// for what Xvfb cannot show: Xvfb puts its screens on top of each other. The primary monitor
+// (Xinerama's first) is the left one, or the right one when asked.
+class TwoMonitorServer : public XorgServer {
+  public:
+    explicit TwoMonitorServer(bool primaryOnTheRight = false);
 };
 
 // Xorg's dummy driver with one screen whose size and monitors RandR changes, as a laptop's do
 // when a monitor is plugged in: it starts 640 x 480 on the output DUMMY0; `xrandr --fb` grows or
 // shrinks it, and DUMMY1 and on are monitors that can be switched on beside it (Xvfb's screen
 // cannot change its size). With composite false, the server has no Composite extension.
-class ResizableServer : public XServer {
+class ResizableServer : public XorgServer {
   public:
     explicit ResizableServer(bool composite = true);
-    ~ResizableServer();
-
-  private:
-    std::string m_folder;
 };
 
 // The user nobody, for what a test as root must run unprivileged; empty when there is none.
