@@ -8,6 +8,10 @@
 
 namespace zelm {
 
+// How long a window's end may spend stopping and releasing the media graph before the process
+// ends anyway: a graph can hang there (a third-party filter, a renderer that deadlocks).
+inline constexpr int kCloseBoundMs = 5000;
+
 class IPlaybackHost {
   public:
     virtual ~IPlaybackHost() = default;

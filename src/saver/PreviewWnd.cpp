@@ -26,6 +26,7 @@ void CPreviewWnd::StopTimer() {
 }
 
 void CPreviewWnd::DestroyWindow() {
+    m_platform.EndProcessWithin(kCloseBoundMs);
     StopTimer();
     EndPreviewPlayback();
     m_platform.DestroyWindow();

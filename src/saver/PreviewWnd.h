@@ -21,6 +21,9 @@ class IPreviewPlatform {
     virtual void SetTimer(int milliseconds) = 0;
     virtual void KillTimer() = 0;
     virtual void DestroyWindow() = 0;
+    // From now on the process ends by itself (exit code 0) once milliseconds have passed,
+    // whatever it is doing then.
+    virtual void EndProcessWithin(int milliseconds) = 0;
     // Ends the process at once with the exit code.
     virtual void ExitProcess(int exitCode) = 0;
     // Ends the event loop, and with it the process.
@@ -44,6 +47,9 @@ class CPreviewWnd : public CPreviewPlayback, private IPlaybackHost {
     void OnClose() { DestroyWindow(); }
     // Tears playback down and ends the process with exit code 0.
     void DestroyWindow();
+    // The window went with its parent: the event loop ends, and the graph is released on the
+    // way out of the process.
+    void OnDestroyed() { PostQuitMessage(0); }
 
   private:
     // IPlaybackHost: the preview uses only its window, the timer and the quit request.
@@ -53,7 +59,12 @@ class CPreviewWnd : public CPreviewPlayback, private IPlaybackHost {
     int ScreenWidth() override { return 0; }
     int ScreenHeight() override { return 0; }
     void RequestClose() override {}
-    void PostQuitMessage(int exitCode) override { m_platform.PostQuitMessage(exitCode); }
+    // Every way out of the preview passes the graph's stop and release, where a graph can hang
+    // (DirectShow with sound, whose window went with the parent): the end is bounded first.
+    void PostQuitMessage(int exitCode) override {
+        m_platform.EndProcessWithin(kCloseBoundMs);
+        m_platform.PostQuitMessage(exitCode);
+    }
 
     IPreviewPlatform& m_platform;
     TickTrace m_tickTrace;

@@ -109,8 +109,6 @@ inline constexpr int kSaverTickMs = 50;
 // holds up the prompt no further.
 inline constexpr int kCloseWaitsForWorkMs = 500;
 inline constexpr int kTicksPerSecond = 1000 / kSaverTickMs;
-// How long a close may spend stopping and releasing the media graph before the process ends.
-inline constexpr int kCloseBoundMs = 5000;
 class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
   public:
     CSaverWnd(ISaverPlatform& platform, IScreenSaverPassword& password, IMediaService& media,

@@ -2,17 +2,12 @@
 
 #include <cstdint>
 
+#include "platform/win32/Win32Services.h"
+
 namespace zelm {
 
 namespace {
 constexpr char kSaverClass[] = "ZelmSaverWindow";
-
-DWORD WINAPI EndProcessAfter(void* milliseconds) {
-    Sleep(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(milliseconds)));
-    // Not ExitProcess: it would run the libraries' detach code, where the hang may sit.
-    TerminateProcess(GetCurrentProcess(), 0);
-    return 0;
-}
 }  // namespace
 
 namespace {
@@ -205,9 +200,7 @@ void Win32SaverPlatform::HideWindow() {
 }
 
 void Win32SaverPlatform::EndProcessWithin(int milliseconds) {
-    void* parameter = reinterpret_cast<void*>(static_cast<std::uintptr_t>(milliseconds));
-    if (HANDLE thread = CreateThread(nullptr, 0, &EndProcessAfter, parameter, 0, nullptr))
-        CloseHandle(thread);
+    zelm::EndProcessWithin(milliseconds);
 }
 
 void Win32SaverPlatform::DestroyWindow() {
