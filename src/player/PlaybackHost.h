@@ -18,8 +18,6 @@ class IPlaybackHost {
     virtual WindowHandle OwnWindow() = 0;
     // Tells the platform whether a screen saver runs; returns the previous state.
     virtual bool SetScreenSaverRunning(bool running) = 0;
-    // Moves the cursor out of the way, onto the last pixel of the area the window covers.
-    virtual void ParkCursor() = 0;
     // The primary screen's size.
     virtual int ScreenWidth() = 0;
     virtual int ScreenHeight() = 0;

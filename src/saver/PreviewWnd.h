@@ -40,11 +40,10 @@ class CPreviewWnd : public CPreviewPlayback, private IPlaybackHost {
     bool CreatePreview(WindowHandle parent);
     void StartTimer() override;
     void StopTimer() override;
-    void OnTimer(int id) {
-        m_tickTrace.Tick();
-        CPreviewPlayback::OnTimer(id);
-    }
-    void OnClose() { DestroyWindow(); }
+    void OnTimer(int id);
+    // During a file's load (a message sent while the graph's call waits) the close waits for
+    // the load's end, bounded at once.
+    void OnClose();
     // Tears playback down and ends the process with exit code 0.
     void DestroyWindow();
     // The window went with its parent: the event loop ends, and the graph is released on the
@@ -52,22 +51,24 @@ class CPreviewWnd : public CPreviewPlayback, private IPlaybackHost {
     void OnDestroyed() { PostQuitMessage(0); }
 
   private:
+    void BoundTheEnd();
+
+  private:
     // IPlaybackHost: the preview uses only its window, the timer and the quit request.
     WindowHandle OwnWindow() override { return m_platform.Handle(); }
     bool SetScreenSaverRunning(bool) override { return false; }
-    void ParkCursor() override {}
     int ScreenWidth() override { return 0; }
     int ScreenHeight() override { return 0; }
     void RequestClose() override {}
-    // Every way out of the preview passes the graph's stop and release, where a graph can hang
-    // (DirectShow with sound, whose window went with the parent): the end is bounded first.
     void PostQuitMessage(int exitCode) override {
-        m_platform.EndProcessWithin(kCloseBoundMs);
+        BoundTheEnd();
         m_platform.PostQuitMessage(exitCode);
     }
 
     IPreviewPlatform& m_platform;
     TickTrace m_tickTrace;
+    bool m_bEndBounded = false;
+    bool m_bCloseHeld = false;  // a close waits for the file's load
 };
 
 }  // namespace zelm

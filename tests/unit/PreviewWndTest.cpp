@@ -67,9 +67,30 @@ TEST_F(Preview, EveryEndOfTheLoopIsBoundedFirst) {
     const auto bound = std::find(log.begin(), log.end(), "EndProcessWithin 5000");
     ASSERT_NE(bound, log.end());
     EXPECT_EQ(*(bound + 1), "Quit 0");
+    CPreviewWnd gone(platform, media, profile, random, folders);
     log.clear();
-    preview.OnDestroyed();
+    gone.OnDestroyed();
     EXPECT_EQ(log, (CallLog{"EndProcessWithin 5000", "Quit 0"}));
+}
+
+// A close sent while the first file loads (the graph's call waits and lets sent messages in):
+// bounded at once, and playback torn down only once the load has returned.
+TEST_F(Preview, ACloseDuringTheLoadWaitsForIt) {
+    ASSERT_TRUE(preview.CreatePreview(4242));
+    preview.StartTimer();
+    CallLog duringLoad;
+    media.script.duringRender = [&] {
+        preview.OnClose();
+        duringLoad = log;
+    };
+    log.clear();
+    preview.OnTimer(kPlaybackTimerId);
+    EXPECT_EQ(std::count(duringLoad.begin(), duringLoad.end(), "EndProcessWithin 5000"), 1);
+    EXPECT_EQ(std::count(duringLoad.begin(), duringLoad.end(), "ExitProcess 0"), 0);
+    EXPECT_EQ(std::count(duringLoad.begin(), duringLoad.end(), "Stop"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "EndProcessWithin 5000"), 1);
+    EXPECT_EQ(log.back(), "ExitProcess 0");
+    EXPECT_EQ(media.liveReferences, 0);
 }
 
 TEST_F(Preview, AHandleThatNamesNoWindowFailsCreation) {
