@@ -52,8 +52,6 @@ class CPreviewWnd : public CPreviewPlayback, private IPlaybackHost {
 
   private:
     void BoundTheEnd();
-
-  private:
     // IPlaybackHost: the preview uses only its window, the timer and the quit request.
     WindowHandle OwnWindow() override { return m_platform.Handle(); }
     bool SetScreenSaverRunning(bool) override { return false; }
