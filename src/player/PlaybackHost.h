@@ -8,14 +8,16 @@
 
 namespace zelm {
 
+// How long a window's end may spend stopping and releasing the media graph before the process
+// ends anyway: a graph can hang there (a third-party filter, a renderer that deadlocks).
+inline constexpr int kCloseBoundMs = 5000;
+
 class IPlaybackHost {
   public:
     virtual ~IPlaybackHost() = default;
     virtual WindowHandle OwnWindow() = 0;
     // Tells the platform whether a screen saver runs; returns the previous state.
     virtual bool SetScreenSaverRunning(bool running) = 0;
-    // Moves the cursor out of the way, onto the last pixel of the area the window covers.
-    virtual void ParkCursor() = 0;
     // The primary screen's size.
     virtual int ScreenWidth() = 0;
     virtual int ScreenHeight() = 0;

@@ -15,6 +15,8 @@ class CPreviewPlayback : public CSharedFunctions {
     void OnTimer(int id);
     // The player says the current file has ended: move on now, not at the next tick.
     void OnFileEndNotice();
+    // A file is being opened: the graph is in a call of its own.
+    bool Loading() const { return m_bLoading; }
 
   private:
     bool m_bLoading = false;  // a file is being opened

@@ -20,7 +20,6 @@ void CSaverPlayback::StartSaver() {
     m_hOwner = host.OwnWindow();
     const std::string path =
         ChooseFirstEntry(profile, m_services.random, m_folders, m_nNumFiles, m_bRandom);
-    host.ParkCursor();
     OpenAndPlay(path);
 }
 

@@ -10,7 +10,7 @@ class CSaverPlayback : public CSharedFunctions {
   public:
     explicit CSaverPlayback(PlaybackServices services) : CSharedFunctions(services) {}
 
-    // Draws the speeds, reads the playback settings, parks the pointer and plays the first file.
+    // Draws the speeds, reads the playback settings, and plays the first file.
     // The window that hosts playback does its own share first (see CSaverWnd::StartSaver).
     void StartSaver();
     bool OpenAndPlay(const std::string& path);

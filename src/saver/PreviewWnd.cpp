@@ -1,5 +1,7 @@
 #include "saver/PreviewWnd.h"
 
+#include <utility>
+
 namespace zelm {
 
 CPreviewWnd::CPreviewWnd(IPreviewPlatform& platform, IMediaService& media, CProfile& profile,
@@ -25,7 +27,31 @@ void CPreviewWnd::StopTimer() {
     m_bTimerSet = false;
 }
 
+void CPreviewWnd::OnTimer(int id) {
+    m_tickTrace.Tick();
+    CPreviewPlayback::OnTimer(id);
+    if (m_bCloseHeld && !Loading())
+        DestroyWindow();
+}
+
+void CPreviewWnd::OnClose() {
+    if (Loading()) {
+        BoundTheEnd();
+        m_bCloseHeld = true;
+        return;
+    }
+    DestroyWindow();
+}
+
+// Every way out of the preview passes the graph's stop and release, where a graph can hang
+// (DirectShow with sound, whose window went with the parent): the end is bounded first.
+void CPreviewWnd::BoundTheEnd() {
+    if (!std::exchange(m_bEndBounded, true))
+        m_platform.EndProcessWithin(kCloseBoundMs);
+}
+
 void CPreviewWnd::DestroyWindow() {
+    BoundTheEnd();
     StopTimer();
     EndPreviewPlayback();
     m_platform.DestroyWindow();

@@ -21,6 +21,9 @@ class IPreviewPlatform {
     virtual void SetTimer(int milliseconds) = 0;
     virtual void KillTimer() = 0;
     virtual void DestroyWindow() = 0;
+    // From now on the process ends by itself (exit code 0) once milliseconds have passed,
+    // whatever it is doing then.
+    virtual void EndProcessWithin(int milliseconds) = 0;
     // Ends the process at once with the exit code.
     virtual void ExitProcess(int exitCode) = 0;
     // Ends the event loop, and with it the process.
@@ -37,26 +40,33 @@ class CPreviewWnd : public CPreviewPlayback, private IPlaybackHost {
     bool CreatePreview(WindowHandle parent);
     void StartTimer() override;
     void StopTimer() override;
-    void OnTimer(int id) {
-        m_tickTrace.Tick();
-        CPreviewPlayback::OnTimer(id);
-    }
-    void OnClose() { DestroyWindow(); }
+    void OnTimer(int id);
+    // During a file's load (a message sent while the graph's call waits) the close waits for
+    // the load's end, bounded at once.
+    void OnClose();
     // Tears playback down and ends the process with exit code 0.
     void DestroyWindow();
+    // The window went with its parent: the event loop ends, and the graph is released on the
+    // way out of the process.
+    void OnDestroyed() { PostQuitMessage(0); }
 
   private:
+    void BoundTheEnd();
     // IPlaybackHost: the preview uses only its window, the timer and the quit request.
     WindowHandle OwnWindow() override { return m_platform.Handle(); }
     bool SetScreenSaverRunning(bool) override { return false; }
-    void ParkCursor() override {}
     int ScreenWidth() override { return 0; }
     int ScreenHeight() override { return 0; }
     void RequestClose() override {}
-    void PostQuitMessage(int exitCode) override { m_platform.PostQuitMessage(exitCode); }
+    void PostQuitMessage(int exitCode) override {
+        BoundTheEnd();
+        m_platform.PostQuitMessage(exitCode);
+    }
 
     IPreviewPlatform& m_platform;
     TickTrace m_tickTrace;
+    bool m_bEndBounded = false;
+    bool m_bCloseHeld = false;  // a close waits for the file's load
 };
 
 }  // namespace zelm

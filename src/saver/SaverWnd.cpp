@@ -43,6 +43,12 @@ void CSaverWnd::Watched(Work work) {
         m_platform.WatchHungWork(nullptr);
     }
     m_bInWork = false;
+    // A close accepted during the work (a message sent while a graph call waited) lets go of
+    // the graph only now that its call has returned.
+    if (m_bClosed) {
+        TearDown();
+        return;
+    }
     if (std::exchange(m_bCloseHeld, false))
         m_platform.PostClose();
 }
@@ -60,6 +66,9 @@ void CSaverWnd::StartSaver() {
         ReadConfigInt(m_services.profile, {Setting::kMouseSensitivity, Reader::kPlayer});
     m_nStartMs = m_platform.MonotonicMs();
     m_bStarted = true;
+    // Before the watch of the first file's work begins: the watch holds no movement of the
+    // saver's own against it.
+    ParkCursor();
     // The first file's load may take long (a share that stopped answering): where events run
     // meanwhile, the ticks already count and input already closes.
     StartTimer();
@@ -76,11 +85,10 @@ bool HungWorkJudge::Look(std::uint32_t nowMs, std::uint32_t lastInput, Point cur
     const int dy = std::abs(cursor.y - m_lastCursor.y);
     m_lastInput = lastInput;
     m_lastCursor = cursor;
-    if (first || nowMs - m_startMs < static_cast<std::uint32_t>(kHungWorkMs))
-        return false;
-    if (dx > m_watch.mouseSensitivity || dy > m_watch.mouseSensitivity)
-        return true;
-    return inputSince && dx == 0 && dy == 0;
+    const bool moved = dx > m_watch.mouseSensitivity || dy > m_watch.mouseSensitivity;
+    if (!first && (moved || (inputSince && dx == 0 && dy == 0)))
+        m_inputSeen = true;
+    return m_inputSeen && nowMs - m_startMs >= static_cast<std::uint32_t>(kHungWorkMs);
 }
 
 void CSaverWnd::OnCreate() {
@@ -134,7 +142,7 @@ void CSaverWnd::RequestClose() {
 }
 
 void CSaverWnd::OnTimer(int id) {
-    if (id != kPlaybackTimerId)
+    if (id != kPlaybackTimerId || m_bClosed)
         return;
     m_nTicks = std::max(m_nTicks + 1, ClockTicks());
     m_tickTrace.Tick();
@@ -181,6 +189,8 @@ void CSaverWnd::ParkCursor() {
 }
 
 void CSaverWnd::OnClose() {
+    if (m_bClosed)
+        return;
     if (m_bIgnoreInput || m_bCheckingPassword) {
         ParkCursor();
         return;
@@ -206,14 +216,22 @@ void CSaverWnd::EndWithoutPassword() {
 }
 
 void CSaverWnd::Finish() {
+    m_bClosed = true;
     SetScreenSaverRunning(false);
     m_platform.ShowCursor(true);
     m_platform.SetCursorPos(m_ptSavedCursor);
     // A media graph can hang in its stop or release (a third-party filter, a renderer that
-    // deadlocks): the desktop is back before the graph is touched, and the process ends anyway
-    // once the bound has passed.
-    m_platform.HideWindow();
+    // deadlocks), and hiding the window can wait on the graph's own window: the end is bounded
+    // first, the desktop is back before the graph is touched, and the process ends anyway once
+    // the bound has passed.
     m_platform.EndProcessWithin(kCloseBoundMs);
+    m_platform.HideWindow();
+    // Inside the graph's work the graph is in a call of its own: it goes once that returns.
+    if (!m_bInWork)
+        TearDown();
+}
+
+void CSaverWnd::TearDown() {
     if (m_bStopOnClose) {
         m_bStopOnClose = false;
         StopPlayback();

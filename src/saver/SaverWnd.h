@@ -24,11 +24,12 @@ struct HungWorkWatch {
 inline constexpr int kHungWorkMs = 2000;
 
 // The watch's judgement, fed from aside (one thread) with what the system shows at each look:
-// the time, the system's last-input time and the pointer. Input counts once the work has run
-// kHungWorkMs, against the look before: what came earlier (the saver parking its own pointer, a
-// slow build the user waited for) is not held against it. It counts as the input watch does: a
-// movement past the sensitivity, whoever made it, or input that left the pointer where it was
-// (a key or a button).
+// the time, the system's last-input time and the pointer. The first look, as the work begins,
+// only notes what it sees: what came before (a slow build the user waited for) is not held
+// against it. Input after it, each look against the one before, is remembered and ends the
+// saver once the work has run kHungWorkMs, as the input watch would have ended it had its
+// thread been free. It counts as the input watch does: a movement past the sensitivity,
+// whoever made it, or input that left the pointer where it was (a key or a button).
 class HungWorkJudge {
   public:
     HungWorkJudge(const HungWorkWatch& watch, std::uint32_t startMs)
@@ -43,6 +44,7 @@ class HungWorkJudge {
     bool m_looked = false;
     std::uint32_t m_lastInput = 0;
     Point m_lastCursor;
+    bool m_inputSeen = false;  // since the first look, held until the bound is reached
 };
 
 class ISaverPlatform {
@@ -109,8 +111,6 @@ inline constexpr int kSaverTickMs = 50;
 // holds up the prompt no further.
 inline constexpr int kCloseWaitsForWorkMs = 500;
 inline constexpr int kTicksPerSecond = 1000 / kSaverTickMs;
-// How long a close may spend stopping and releasing the media graph before the process ends.
-inline constexpr int kCloseBoundMs = 5000;
 class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
   public:
     CSaverWnd(ISaverPlatform& platform, IScreenSaverPassword& password, IMediaService& media,
@@ -159,7 +159,11 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     // The area from the monitors and the settings; the window is moved onto it.
     void MeasureArea();
     void MovementCheck();
+    // Moves the cursor out of the way, onto the last pixel of the area the window covers.
+    void ParkCursor();
+    // The close's end: the desktop given back, then the graph and the window torn down.
     void Finish();
+    void TearDown();
     // The ticks the monotonic clock has counted since the saver started.
     std::int64_t ClockTicks() const;
     bool PasswordDue() const;
@@ -176,7 +180,6 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
         m_bPrevSaverRunning = m_platform.SetScreenSaverRunning(running);
         return m_bPrevSaverRunning;
     }
-    void ParkCursor() override;
     int ScreenWidth() override { return m_platform.ScreenWidth(); }
     int ScreenHeight() override { return m_platform.ScreenHeight(); }
     void PostQuitMessage(int) override { m_platform.DestroyWindow(); }
@@ -191,6 +194,7 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     bool m_bInWork = false;    // the graph's work runs (see Watched)
     std::int64_t m_nWorkStartMs = 0;
     bool m_bCloseHeld = false;  // a close waits for the work (see kCloseWaitsForWorkMs)
+    bool m_bClosed = false;     // the close was accepted: nothing more but the teardown
 };
 
 }  // namespace zelm

@@ -21,7 +21,6 @@ class WindowHost : public IPlaybackHost {
     explicit WindowHost(WindowHandle window) : m_window(window) {}
     WindowHandle OwnWindow() override { return m_window; }
     bool SetScreenSaverRunning(bool) override { return false; }
-    void ParkCursor() override {}
     int ScreenWidth() override { return 640; }
     int ScreenHeight() override { return 480; }
     void StartTimer() override {}

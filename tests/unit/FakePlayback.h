@@ -152,7 +152,6 @@ class FakeHost : public IPlaybackHost {
         saverRunning = running;
         return previous;
     }
-    void ParkCursor() override { m_log.push_back("ParkCursor"); }
     int ScreenWidth() override { return screenWidth; }
     int ScreenHeight() override { return screenHeight; }
     void StartTimer() override { m_log.push_back("StartTimer"); }

@@ -123,6 +123,9 @@ class FakePreviewPlatform : public IPreviewPlatform {
     void SetTimer(int ms) override { m_log.push_back("SetTimer " + std::to_string(ms)); }
     void KillTimer() override { m_log.push_back("KillTimer"); }
     void DestroyWindow() override { m_log.push_back("DestroyWindow"); }
+    void EndProcessWithin(int ms) override {
+        m_log.push_back("EndProcessWithin " + std::to_string(ms));
+    }
     void ExitProcess(int code) override { m_log.push_back("ExitProcess " + std::to_string(code)); }
     void PostQuitMessage(int code) override { m_log.push_back("Quit " + std::to_string(code)); }
 

@@ -264,7 +264,8 @@ TEST_F(Modes, APreviewThatFailedIsDestroyedWhenStartupSaysSo) {
     EXPECT_EQ(log, (CallLog{"make preview", "Connect", "CreateChildWindow 1 0x0", "SetTimer 200"}));
     log.clear();
     EXPECT_EQ(modes->Run({false, MainWindow::Preview}), 0);
-    EXPECT_EQ(log, (CallLog{"KillTimer", "DestroyWindow", "ExitProcess 0"}));
+    EXPECT_EQ(log,
+              (CallLog{"EndProcessWithin 5000", "KillTimer", "DestroyWindow", "ExitProcess 0"}));
     log.clear();
     modes.reset();
     EXPECT_EQ(log, (CallLog{"Disconnect", "preview parts gone"}));

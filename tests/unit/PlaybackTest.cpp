@@ -124,7 +124,7 @@ TEST_F(Playback, SoundLevels) {
     }
 }
 
-TEST_F(Playback, StartSaverReadsSettingsChoosesParksThePointerAndPlays) {
+TEST_F(Playback, StartSaverReadsSettingsChoosesAndPlays) {
     SetList({"/v/a.mp4", "/v/b.mp4"});
     SetInt(NameOf(Setting::kVideoSize), 640);
     SetInt(NameOf(Setting::kMaintainAspect), 2);  // only 1 keeps the aspect
@@ -141,8 +141,9 @@ TEST_F(Playback, StartSaverReadsSettingsChoosesParksThePointerAndPlays) {
     EXPECT_FALSE(saver.m_bPingPong);
     EXPECT_EQ(saver.m_lVolume, -5000);
     EXPECT_EQ(saver.m_hOwner, 42);
-    // The flag, the saved pointer and the dismissal settings are the saver window's share.
-    CallLog expected = {"SeedWithTime", "ParkCursor"};
+    // The flag, the saved and parked pointer and the dismissal settings are the saver window's
+    // share.
+    CallLog expected = {"SeedWithTime"};
     expected.insert(expected.end(), kBuild.begin(), kBuild.end());
     expected.insert(expected.end(), {"GetVideoSize", "SetWindowPosition 320 272 640 480",
                                      "put_Owner 42", "put_Volume -5000", "put_MessageDrain 42",

@@ -58,9 +58,10 @@ TEST_F(Saver, StartTellsTheSystemSavesThePointerAndReadsTheDismissalSettingsBefo
     log.clear();
     saver.StartSaver();
     ASSERT_GE(log.size(), 4u);
-    // The flag and the ticks before the pointer is parked and the graph built.
+    // The flag, the pointer parked (before the graph's work is watched), and the ticks before
+    // the graph is built.
     EXPECT_EQ(CallLog(log.begin(), log.begin() + 4),
-              (CallLog{"SetScreenSaverRunning 1", "SetTimer 50", "SetCursorPos 1919 1079",
+              (CallLog{"SetScreenSaverRunning 1", "SetCursorPos 1919 1079", "SetTimer 50",
                        "CoInitialize"}));
     EXPECT_TRUE(saver.m_bPrevSaverRunning == false && platform.saverRunning);
     EXPECT_EQ(saver.m_ptSavedCursor, (Point{500, 400}));
@@ -217,9 +218,10 @@ TEST_F(Saver, AcceptedCloseRestoresEverythingInOrder) {
     EXPECT_EQ(log[0], "SetScreenSaverRunning 0");
     EXPECT_EQ(log[1], "ShowCursor 1");
     EXPECT_EQ(log[2], "SetCursorPos 500 400");  // where it stood at the start
-    // The desktop is back and the end bounded before the graph is stopped and released.
-    EXPECT_EQ(log[3], "HideWindow");
-    EXPECT_EQ(log[4], "EndProcessWithin 5000");
+    // The end is bounded before the window is hidden (which can wait on the graph's window),
+    // and the desktop is back before the graph is stopped and released.
+    EXPECT_EQ(log[3], "EndProcessWithin 5000");
+    EXPECT_EQ(log[4], "HideWindow");
     EXPECT_LT(4, std::find(log.begin(), log.end(), "Release IGraphBuilder") - log.begin());
     EXPECT_EQ(log.back(), "DestroyWindow");
     EXPECT_EQ(std::count(log.begin(), log.end(), "Release IGraphBuilder"), 1);
@@ -426,37 +428,73 @@ TEST_F(Saver, WithoutAPasswordCheckTheGraphsWorkStaysWatchedPastTheDelay) {
     EXPECT_EQ(password.fileLooks, 1);
 }
 
-// Looks a tenth of a second apart; the watch began at 1000 ms, its first look is within the
-// bound.
-TEST(HungSaver, InputOnceTheWorkHasRunItsBoundEndsIt) {
+// Looks a tenth of a second apart from the work's start at 1000 ms, the first at the start.
+// Input from then on is remembered and ends the saver once the work has run its bound.
+TEST(HungSaver, InputFromTheWorksStartEndsItOnceTheBoundIsReached) {
     const HungWorkWatch watch{{300, 200}, 7};
+    const Point parked{1919, 1079};
     const struct {
         const char* what;
-        std::vector<std::pair<std::uint32_t, Point>> looks;  // last-input time, pointer
-        int endsAt;                                          // the look that ends it, or -1
+        int atMs;       // since the start; 0 is what the first look finds
+        bool key;       // the system's last-input time moves
+        Point pointer;  // from then on
+        int endsAtMs;   // the look that ends it, or -1
     } cases[] = {
-        {"nothing", {{10, {500, 400}}, {10, {500, 400}}, {10, {500, 400}}}, -1},
-        // The saver parks its pointer while the work begins: not held against it.
-        {"the saver's park", {{11, {1919, 1079}}, {11, {1919, 1079}}, {11, {1919, 1079}}}, -1},
-        {"a key past the bound", {{10, {500, 400}}, {10, {500, 400}}, {12, {500, 400}}}, 2},
-        {"a key before it", {{12, {500, 400}}, {12, {500, 400}}, {12, {500, 400}}}, -1},
-        {"a small move", {{10, {500, 400}}, {10, {500, 400}}, {12, {507, 393}}}, -1},
-        {"a move past the sensitivity", {{10, {500, 400}}, {10, {500, 400}}, {12, {508, 400}}}, 2},
-        {"a move the system did not see",
-         {{10, {500, 400}}, {10, {500, 400}}, {10, {500, 392}}},
-         2},
+        {"nothing", 0, false, parked, -1},
+        {"a key before the work", 0, true, parked, -1},
+        {"a key at 0.1 s", 100, true, parked, kHungWorkMs},
+        {"a key at 1.9 s", 1900, true, parked, kHungWorkMs},
+        {"a key at 2.5 s", 2500, true, parked, 2500},
+        {"a move within the sensitivity at 0.1 s", 100, true, {1912, 1072}, -1},
+        {"a move past it at 0.1 s", 100, true, {1911, 1079}, kHungWorkMs},
+        {"a move past it at 2.5 s", 2500, true, {1919, 1071}, 2500},
+        {"a move the system did not see, at 1.9 s", 1900, false, {1911, 1079}, kHungWorkMs},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         HungWorkJudge judge(watch, 1000);
-        const std::uint32_t times[] = {1100, 3000, 3100};
         int ended = -1;
-        for (std::size_t i = 0; i < c.looks.size() && ended < 0; ++i) {
-            if (judge.Look(times[i], c.looks[i].first, c.looks[i].second))
-                ended = static_cast<int>(i);
+        for (int at = 0; at <= 3000 && ended < 0; at += 100) {
+            const bool after = at >= c.atMs;
+            const std::uint32_t lastInput = after && c.key ? 12 : 10;
+            if (judge.Look(static_cast<std::uint32_t>(1000 + at), lastInput,
+                           after ? c.pointer : parked)) {
+                ended = at;
+            }
         }
-        EXPECT_EQ(ended, c.endsAt);
+        EXPECT_EQ(ended, c.endsAtMs);
     }
+}
+
+// A close accepted while the graph is in a call (a message sent to the window while the call
+// waits, past the close's wait for the work): the desktop is back and the end bounded at once,
+// and the graph is let go only once its call has returned.
+TEST_F(Saver, ACloseAcceptedDuringTheGraphsWorkReleasesTheGraphAfterIt) {
+    Set(NameOf(Setting::kPasswordDelay), 10);
+    profile.WriteProfileString(kConfigSection, "FileName0", "/v/a.mp4");
+    ASSERT_TRUE(saver.CreateSaverWindow());
+    CallLog duringWork;
+    media.script.duringRender = [&] {
+        saver.OnTimer(kPlaybackTimerId);
+        platform.nowMs += kCloseWaitsForWorkMs;
+        saver.OnClose();
+        duringWork = log;
+        // Nothing more of the saver's own once the close is accepted.
+        saver.OnTimer(kPlaybackTimerId);
+        saver.OnClose();
+        saver.OnKeyOrButtonDown();
+    };
+    saver.StartSaver();
+    EXPECT_EQ(std::count(duringWork.begin(), duringWork.end(), "EndProcessWithin 5000"), 1);
+    EXPECT_EQ(std::count(duringWork.begin(), duringWork.end(), "HideWindow"), 1);
+    EXPECT_EQ(std::count(duringWork.begin(), duringWork.end(), "Release IGraphBuilder"), 0);
+    EXPECT_EQ(std::count(duringWork.begin(), duringWork.end(), "DestroyWindow"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Release IGraphBuilder"), 1);
+    EXPECT_EQ(log.back(), "DestroyWindow");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "SetCursorPos 500 400"), 1);
+    EXPECT_EQ(platform.cursor, (Point{500, 400}));  // not parked again
+    EXPECT_EQ(platform.closesPosted, 0);
+    EXPECT_EQ(media.liveReferences, 0);
 }
 
 TEST_F(Saver, TimerAndSystemCommands) {

@@ -3,7 +3,8 @@
 //   PreviewHost <module> <close-file>  starts "<module> /p <hwnd>", reports "child" once the
 //                                      preview's window is inside ours, destroys its window
 //                                      once close-file exists, and reports the preview's exit
-//                                      code ("exit N").
+//                                      code ("exit N"; a preview still there after a minute is
+//                                      ended, and reported as "exit 259").
 //   PreviewHost --in-process           plays the preview inside its own window, in this process.
 //   PreviewHost --owner <module> X Y   stands at X, Y as the display settings do, starts
 //                                      "<module> /c:<hwnd>" and reports its exit code once it ends.
@@ -147,6 +148,8 @@ int main(int argc, char** argv) {
     DWORD code = STILL_ACTIVE;
     if (WaitForSingleObject(g_host.child.hProcess, 60000) == WAIT_OBJECT_0)
         GetExitCodeProcess(g_host.child.hProcess, &code);
+    else
+        TerminateProcess(g_host.child.hProcess, STILL_ACTIVE);  // so that it holds nothing after
     Say("exit " + std::to_string(code));
     return 0;
 }

@@ -3,9 +3,12 @@
 #include "platform/win32/Win32Api.h"
 
 #include <gtest/gtest.h>
+// After <windows.h>.
+#include <tlhelp32.h>
 
 #include "app/DetectInstance.h"
 #include "platform/win32/Win32Registry.h"
+#include "platform/win32/Win32SaverWindow.h"
 #include "platform/win32/Win32Services.h"
 #include "settings/Profile.h"
 #include "settings/Settings.h"
@@ -100,6 +103,36 @@ TEST(Libraries, AbsentLibrariesAndEntriesAreNull) {
     EXPECT_NE(loader.Find(kernel, "GetTickCount"), nullptr);
     EXPECT_EQ(loader.Find(kernel, "System_Agent_Detect"), nullptr);
     loader.Free(kernel);
+}
+
+}  // namespace
+}  // namespace zelm
+
+namespace zelm {
+namespace {
+
+int ThreadsOfThisProcess() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+    CloseHandle(snapshot);
+    return count;
+}
+
+// The watch's thread goes with the watcher: nothing of it is left to touch the freed watcher.
+TEST(HungWorkWatcher, ItsThreadEndsWithIt) {
+    const int before = ThreadsOfThisProcess();
+    {
+        HungWorkWatcher watcher;
+        const HungWorkWatch watch{{0, 0}, 25};
+        watcher.Watch(&watch);
+        EXPECT_EQ(ThreadsOfThisProcess(), before + 1);
+        watcher.Watch(nullptr);
+    }
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
 }
 
 }  // namespace

@@ -235,6 +235,23 @@ TEST_F(WineSaver, MovesEndASaverWhoseGraphHangs) {
     close(writer);
 }
 
+// One move as the graph goes into its hang, before the hang watch's bound: remembered, and the
+// saver ends once the bound is reached.
+TEST_F(WineSaver, OneMoveEarlyInAHungGraphsWorkEndsTheSaver) {
+    const std::string pipe = World().home / "hangs-once.mp4";
+    std::remove(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_TRUE(World().ImportReg(ConfigText({pipe}, {{"NumFiles", 1}, {"VideoSize", 1}})));
+    auto saver = StartSaver();
+    int writer = -1;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+        kEventTimeoutMs));
+    Xdotool({"mousemove", "100", "100"}, World().env);
+    EXPECT_TRUE(Ended(*saver));
+    close(writer);
+}
+
 TEST_F(WineSaver, TheGuardStopsASecondSaverButNotThePasswordChange) {
     const std::string red = ColourClip("red", 640, 480, 30);
     ASSERT_TRUE(World().ImportReg(ConfigText({red}, {{"NumFiles", 1}, {"VideoSize", 1}})));
@@ -361,6 +378,44 @@ TEST_F(WineSaver, PreviewRunsInsideItsParentAndEndsWhenTheParentGoes) {
     WriteFile(closeFile, "");
     ASSERT_TRUE(WaitUntil([&] { return said("exit 0"); }, kEventTimeoutMs)) << ReadFile(out);
     EXPECT_EQ(host.Wait(60), 0);
+}
+
+// DirectShow with sound can hang in its stop when the preview's parent goes: the preview's end
+// is bounded all the same, and it leaves the guard free for the saver that follows.
+TEST_F(WineSaver, APreviewWithSoundEndsWhenItsParentGoesAndASaverStartsAfterIt) {
+    const std::string clip = H264Clip("red-blue-tone.mp4", {"red", "blue"}, 320, 240, 0.5);
+    ASSERT_TRUE(World().ImportReg(ConfigText({clip}, {{"NumFiles", 1}})));
+    const std::string out = World().home / "host-sound.out";
+    const std::string closeFile = World().home / "host-sound.close";
+    std::remove(closeFile.c_str());
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(outFd, 0);
+    const int nullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    BackgroundProcess host(
+        {"wine", ZELM_WINDOWS_PREVIEW_HOST, ZELM_WINDOWS_MODULE, WineWorld::WindowsPath(closeFile)},
+        Env(), outFd, nullFd);
+    close(outFd);
+    close(nullFd);
+    auto said = [&](const std::string& line) {
+        return ReadFile(out).find(line + "\r\n") != std::string::npos;
+    };
+    // The first tick opens the file; the ticks after it come once it plays, with its sound.
+    // (Wine draws no picture into a window of another process.)
+    ASSERT_TRUE(WaitUntil([&] { return said("child"); }, kEventTimeoutMs)) << ReadFile(out);
+    ASSERT_TRUE(ticks.GoesOn(host, ticks.Now(), 15));
+    WriteFile(closeFile, "");
+    // The host says how its child ended once it has (a child still there after a minute is
+    // ended by the host, with 259).
+    EXPECT_TRUE(WaitUntil([&] { return said("exit 0"); }, kEventTimeoutMs)) << ReadFile(out);
+    EXPECT_EQ(host.Wait(120), 0);
+
+    const std::string blue = ColourClip("blue", 640, 480, 30);
+    ASSERT_TRUE(World().ImportReg(ConfigText({blue}, {{"NumFiles", 1}, {"VideoSize", 1}})));
+    auto saver = StartSaver();
+    EXPECT_TRUE(WaitFor(640, 512, IsBlue)) << At(640, 512).Text();
+    ASSERT_TRUE(Ticking(*saver));
+    Xdotool({"key", "space"}, World().env);
+    EXPECT_TRUE(Ended(*saver));
 }
 
 TEST_F(WineSaver, PreviewPlaysTheFirstFileAtItsParentsClientArea) {

@@ -1,5 +1,9 @@
 #include "platform/win32/Win32PreviewWindow.h"
 
+#include <cstdint>
+
+#include "platform/win32/Win32Services.h"
+
 namespace zelm {
 
 namespace {
@@ -53,9 +57,10 @@ LRESULT CALLBACK Win32PreviewPlatform::WindowProc(HWND window, UINT message, WPA
             case WM_ERASEBKGND:
                 return TRUE;  // nothing of its own: the parent's picture shows until a file plays
             case WM_DESTROY:
-                // Gone with its parent: the end of the process releases the player.
+                // Gone with its parent (the logic's own destruction lets go of the window
+                // first): the end of the process releases the player.
                 self->m_window = nullptr;
-                ::PostQuitMessage(0);
+                self->m_preview->OnDestroyed();
                 return 0;
             default:
                 break;
@@ -83,6 +88,10 @@ void Win32PreviewPlatform::DestroyWindow() {
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);  // no message reaches the logic any more
         ::DestroyWindow(window);
     }
+}
+
+void Win32PreviewPlatform::EndProcessWithin(int milliseconds) {
+    zelm::EndProcessWithin(milliseconds);
 }
 
 void Win32PreviewPlatform::ExitProcess(int exitCode) {

@@ -16,6 +16,7 @@ class Win32PreviewPlatform : public IPreviewPlatform {
     void SetTimer(int milliseconds) override;
     void KillTimer() override;
     void DestroyWindow() override;
+    void EndProcessWithin(int milliseconds) override;
     void ExitProcess(int exitCode) override;
     void PostQuitMessage(int exitCode) override;
 

@@ -2,17 +2,12 @@
 
 #include <cstdint>
 
+#include "platform/win32/Win32Services.h"
+
 namespace zelm {
 
 namespace {
 constexpr char kSaverClass[] = "ZelmSaverWindow";
-
-DWORD WINAPI EndProcessAfter(void* milliseconds) {
-    Sleep(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(milliseconds)));
-    // Not ExitProcess: it would run the libraries' detach code, where the hang may sit.
-    TerminateProcess(GetCurrentProcess(), 0);
-    return 0;
-}
 }  // namespace
 
 namespace {
@@ -28,28 +23,52 @@ Point CursorNow() {
 }
 }  // namespace
 
+HungWorkWatcher::~HungWorkWatcher() {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_going = true;
+        m_judge.reset();
+    }
+    // The thread takes the lock only for a look, which never waits: it ends within one.
+    if (m_thread) {
+        SetEvent(m_wake);
+        WaitForSingleObject(m_thread, INFINITE);
+        CloseHandle(m_thread);
+    }
+    if (m_wake)
+        CloseHandle(m_wake);
+}
+
 void HungWorkWatcher::Watch(const HungWorkWatch* watch) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_judge.reset();
     if (!watch)
         return;
-    // What the system shows is read by the watch's own looks, not on the window's thread.
+    // What the system shows is read by the watch's own looks, not on the window's thread; the
+    // first comes at once, so that input from the work's start counts.
     m_judge.emplace(*watch, GetTickCount());
-    if (!m_thread)
+    if (!m_wake)
+        m_wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!m_thread && m_wake)
         m_thread = CreateThread(nullptr, 0, &HungWorkWatcher::Run, this, 0, nullptr);
+    if (m_wake)
+        SetEvent(m_wake);
 }
 
 DWORD WINAPI HungWorkWatcher::Run(void* self) {
-    for (;;) {
-        Sleep(100);
-        static_cast<HungWorkWatcher*>(self)->Look();
-    }
+    auto* watcher = static_cast<HungWorkWatcher*>(self);
+    do
+        WaitForSingleObject(watcher->m_wake, 100);
+    while (watcher->Look());
+    return 0;
 }
 
-void HungWorkWatcher::Look() {
+bool HungWorkWatcher::Look() {
     std::lock_guard<std::mutex> hold(m_lock);
+    if (m_going)
+        return false;
     if (!m_judge || !m_judge->Look(GetTickCount(), LastInputTime(), CursorNow()))
-        return;
+        return true;
     // The window's thread is stuck: what the close would give back is given from here, and
     // the window goes with the process.
     BOOL previous = FALSE;
@@ -57,6 +76,7 @@ void HungWorkWatcher::Look() {
     const Point saved = m_judge->Watch().savedCursor;
     ::SetCursorPos(saved.x, saved.y);
     TerminateProcess(GetCurrentProcess(), 0);
+    return false;
 }
 
 bool Win32SaverPlatform::CreateTopmostWindow(CSaverWnd& window) {
@@ -205,9 +225,7 @@ void Win32SaverPlatform::HideWindow() {
 }
 
 void Win32SaverPlatform::EndProcessWithin(int milliseconds) {
-    void* parameter = reinterpret_cast<void*>(static_cast<std::uintptr_t>(milliseconds));
-    if (HANDLE thread = CreateThread(nullptr, 0, &EndProcessAfter, parameter, 0, nullptr))
-        CloseHandle(thread);
+    zelm::EndProcessWithin(milliseconds);
 }
 
 void Win32SaverPlatform::DestroyWindow() {

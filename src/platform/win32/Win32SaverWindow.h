@@ -14,16 +14,24 @@ namespace zelm {
 
 // Watches the window's thread from a thread of its own while that thread works on the media
 // graph; a hang there is ended by the user's input (ISaverPlatform::WatchHungWork).
+// Its thread is ended and waited for before the watcher goes.
 class HungWorkWatcher {
   public:
+    HungWorkWatcher() = default;
+    ~HungWorkWatcher();
+    HungWorkWatcher(const HungWorkWatcher&) = delete;
+    HungWorkWatcher& operator=(const HungWorkWatcher&) = delete;
     void Watch(const HungWorkWatch* watch);
 
   private:
     static DWORD WINAPI Run(void* self);
-    void Look();
+    // False once the watcher is going.
+    bool Look();
 
     std::mutex m_lock;
     HANDLE m_thread = nullptr;
+    HANDLE m_wake = nullptr;  // a work begins, or the watcher goes
+    bool m_going = false;
     std::optional<HungWorkJudge> m_judge;  // while the work runs
 };
 

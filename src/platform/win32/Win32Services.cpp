@@ -67,4 +67,19 @@ int Win32MessageBox::Show(const std::string& text, const std::string& caption, u
     return MessageBoxA(GetActiveWindow(), text.c_str(), caption.c_str(), style);
 }
 
+namespace {
+DWORD WINAPI EndProcessAfter(void* milliseconds) {
+    Sleep(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(milliseconds)));
+    // Not ExitProcess: it would run the libraries' detach code, where the hang may sit.
+    TerminateProcess(GetCurrentProcess(), 0);
+    return 0;
+}
+}  // namespace
+
+void EndProcessWithin(int milliseconds) {
+    void* parameter = reinterpret_cast<void*>(static_cast<std::uintptr_t>(milliseconds));
+    if (HANDLE thread = CreateThread(nullptr, 0, &EndProcessAfter, parameter, 0, nullptr))
+        CloseHandle(thread);
+}
+
 }  // namespace zelm

@@ -1,5 +1,6 @@
 // Small Win32 services of start-up: the guard's named mutex and window class, optional
-// libraries by file name, the system's password-change dialog, and message boxes.
+// libraries by file name, the system's password-change dialog, and message boxes; and the
+// bounded end of a window's process.
 #pragma once
 
 #include "app/ZelmApp.h"
@@ -42,5 +43,9 @@ class Win32MessageBox : public IMessageBox {
   public:
     int Show(const std::string& text, const std::string& caption, unsigned style) override;
 };
+
+// From a thread of its own: the process ends (exit code 0) once milliseconds have passed,
+// whatever its other threads do.
+void EndProcessWithin(int milliseconds);
 
 }  // namespace zelm

@@ -24,6 +24,8 @@ class QtPreviewPlatform : public IPreviewPlatform {
     void SetTimer(int milliseconds) override;
     void KillTimer() override { m_timer.stop(); }
     void DestroyWindow() override;
+    // The player runs in a process of its own and nothing waits on it without a bound.
+    void EndProcessWithin(int) override {}
     void ExitProcess(int exitCode) override;
     void PostQuitMessage(int exitCode) override;
 
