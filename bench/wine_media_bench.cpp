@@ -2,8 +2,14 @@
 // through each of its two engines, on the same MP4 (H.264 and AAC): DirectShow, which wine's
 // GStreamer splitter lets read it (as a codec pack does on Windows), and Media Foundation, in
 // the same prefix with that splitter taken off DirectShow's list (as on a stock Windows).
+// Then, with MediaProbe (beside Zelm.scr) in the same two prefixes, the time from a graph's
+// creation to its build through the saver's pair of engines, for the first file of a run (on
+// the Media Foundation path: DirectShow's attempt, then Media Foundation) and for the later
+// files of the same type (Media Foundation alone once the type is known to be its).
 //   zelm_bench_wine_media <Zelm.scr>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +62,34 @@ double StartToFirstFrame(zelm::test::TestScreen& screen, const std::string& modu
     return ms;
 }
 
+constexpr int kBuildsARun = 8;
+constexpr int kBuildRuns = 3;
+
+// One MediaProbe run of kBuildsARun builds: the first build's ms, and the later ones'.
+void BuildTimes(const std::string& probe, const std::string& clip, bool mediaFoundation,
+                const std::string& splitterExport, std::vector<double>& first,
+                std::vector<double>& later) {
+    auto& world = World();
+    zelm::test::Environment extra;
+    if (mediaFoundation) {
+        world.Wine({"reg", "delete", kSplitter, "/f"});
+        extra["WINE_D3D_CONFIG"] = "renderer=gl";
+    } else {
+        world.Wine({"regedit", "/S", zelm::test::WineWorld::WindowsPath(splitterExport)});
+    }
+    const auto said = world.Wine(
+        {probe, "--builds", zelm::test::WineWorld::WindowsPath(clip), std::to_string(kBuildsARun)},
+        300, extra);
+    std::istringstream lines(said.out);
+    std::string word;
+    int number = 0;
+    double ms = 0;
+    while (lines >> word >> number >> ms) {
+        if (word == "build")
+            (number == 1 ? first : later).push_back(ms);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,5 +121,21 @@ int main(int argc, char** argv) {
     PrintSide("DirectShow", directShow, "ms");
     PrintSide("Media Foundation", mediaFoundation, "ms");
     PrintRatio("Media Foundation / DirectShow", mediaFoundation, directShow);
+
+    const std::string probe = module.substr(0, module.find_last_of('/') + 1) + "MediaProbe.exe";
+    std::vector<double> dsFirst, dsLater, mfFirst, mfLater;
+    for (int run = 0; run < kBuildRuns; ++run) {
+        BuildTimes(probe, clip, false, splitterExport, dsFirst, dsLater);
+        BuildTimes(probe, clip, true, splitterExport, mfFirst, mfLater);
+    }
+    std::printf(
+        "MediaProbe --builds, creation to built graph, the same MP4, %d runs of %d builds:\n",
+        kBuildRuns, kBuildsARun);
+    PrintSide("DirectShow, first of a run", dsFirst, "ms");
+    PrintSide("DirectShow, later", dsLater, "ms");
+    PrintSide("Media Foundation path, first (DirectShow tried)", mfFirst, "ms");
+    PrintSide("Media Foundation path, later (type remembered)", mfLater, "ms");
+    PrintRatio("Media Foundation path / DirectShow, first", mfFirst, dsFirst);
+    PrintRatio("Media Foundation path / DirectShow, later", mfLater, dsLater);
     return 0;
 }

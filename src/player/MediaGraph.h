@@ -92,6 +92,10 @@ class IGraphBuilder : public virtual IGraphObject {
     // Builds the graph for one file (a full path) and returns when it is loaded and its video
     // size is known, or has failed; false when the file cannot be played. Nothing plays yet.
     virtual bool RenderFile(const std::string& path) = 0;
+    // After a RenderFile that returned true: whether the graph plays only some of the file's
+    // streams, one it has no decoder for left out (DirectShow's success codes
+    // VFW_S_PARTIAL_RENDER and VFW_S_VIDEO_NOT_RENDERED), so that another player may do better.
+    virtual bool RenderedInPart() { return false; }
     // Each returns a new reference, or null when the graph does not offer the interface.
     virtual IBasicVideo* QueryBasicVideo() = 0;
     virtual IVideoWindow* QueryVideoWindow() = 0;

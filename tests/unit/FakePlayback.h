@@ -20,7 +20,8 @@ using CallLog = std::vector<std::string>;
 struct GraphScript {
     bool createFails = false;
     bool renderFails = false;
-    std::string failingQuery;  // e.g. "IMediaControl": that query and the ones after fail
+    bool renderInPart = false;  // RenderFile builds the file without one of its streams
+    std::string failingQuery;   // e.g. "IMediaControl": that query and the ones after fail
     long videoWidth = 640;
     long videoHeight = 480;
     double position = 0.0;
@@ -67,6 +68,7 @@ class FakeObject final : public IGraphBuilder,
             meanwhile();
         return !m_media.script.renderFails && !path.empty();
     }
+    bool RenderedInPart() override { return m_media.script.renderInPart; }
     IBasicVideo* QueryBasicVideo() override { return Query<IBasicVideo>("IBasicVideo"); }
     IVideoWindow* QueryVideoWindow() override { return Query<IVideoWindow>("IVideoWindow"); }
     IBasicAudio* QueryBasicAudio() override { return Query<IBasicAudio>("IBasicAudio"); }

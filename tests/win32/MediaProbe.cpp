@@ -12,12 +12,18 @@
 //   "again S"                    after a rewind to 0, the position has reached half a second
 //                                and is short of the end
 // and ends with 0, or with 3 after two minutes without the next of these.
+//   MediaProbe --builds <file> <count>
+// builds the file count times, one graph after another, through the saver's own pair of
+// engines (DirectShow, then Media Foundation), and says for each "build N MS": the time from the
+// graph's creation to its RenderFile's return, in ms (-1: not built).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/win32/DirectShowMedia.h"
 #include "platform/win32/MediaFoundationMedia.h"
+#include "player/FallbackMedia.h"
 
 #include "platform/win32/Win32Api.h"
 
@@ -66,9 +72,33 @@ std::string Seconds(double seconds) {
     return text;
 }
 
+int Builds(const char* file, int count) {
+    DirectShowMediaService directShow;
+    MediaFoundationMediaService mediaFoundation;
+    FallbackMediaService media(directShow, mediaFoundation);
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    for (int number = 1; number <= count; ++number) {
+        media.CoInitialize();
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        IGraphBuilder* graph = media.CreateFilterGraph();
+        const bool built = graph->RenderFile(file);
+        QueryPerformanceCounter(&end);
+        const double ms = static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 /
+                          static_cast<double>(frequency.QuadPart);
+        Say("build " + std::to_string(number) + " " + (built ? Seconds(ms) : "-1"));
+        graph->Release();
+        media.CoUninitialize();
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--builds")
+        return Builds(argv[2], std::atoi(argv[3]));
     if (argc != 3)
         return 2;
     const long attenuation = std::atol(argv[2]);

@@ -650,6 +650,48 @@ TEST_F(WineMediaFoundation, AnMp4AndAnMkvPlayInOrderAndAFileNeitherReadsEndsIt) 
         GTEST_SKIP() << "wine's renderer deadlocked at the change of file in every attempt";
 }
 
+// A file DirectShow builds only in part (VFW_S_PARTIAL_RENDER): on Windows a splitter without
+// a decoder for the picture, which wine's DirectShow always decodes. Here it is the sound: a
+// home without the null sound device of the others has no sound device, and wine's DirectShow
+// then builds these AVIs (MJPEG; MPEG-4 Part 2 tagged XVID) with the picture alone, which it
+// does not draw with the GL renderer these processes have, so that its partial graph shows
+// black, as the sound-only graph does on Windows. Media Foundation reads them whole.
+TEST_F(WineMediaFoundation, AnAviDirectShowBuildsInPartShowsItsPicture) {
+    const std::string noSound = World().home / "no-sound-device";
+    mkdir(noSound.c_str(), 0700);
+    extraEnv["HOME"] = noSound;
+    const auto avi = [](const std::string& name, const std::string& colour,
+                        const std::vector<std::string>& video) {
+        std::vector<std::string> args = {
+            "-f", "lavfi", "-i", "color=c=" + colour + ":s=640x360:d=30:r=25",
+            "-f", "lavfi", "-i", "sine=frequency=440:duration=30"};
+        args.insert(args.end(), video.begin(), video.end());
+        args.insert(args.end(), {"-c:a", "pcm_s16le"});
+        return MediaClip(name, args);
+    };
+    const struct {
+        const char* what;
+        std::string clip;
+        bool (*colour)(Rgb);
+    } cases[] = {
+        {"MJPEG",
+         avi("red-mjpeg.avi", "red", {"-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj420p"}),
+         IsRed},
+        {"MPEG-4 Part 2 tagged XVID",
+         avi("blue-xvid.avi", "blue", {"-c:v", "mpeg4", "-vtag", "XVID", "-q:v", "3"}), IsBlue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.clip.empty());
+        ASSERT_TRUE(World().ImportReg(ConfigText({c.clip}, {{"NumFiles", 1}, {"VideoSize", 1}})));
+        auto saver = StartSaver();
+        EXPECT_TRUE(WaitFor(640, 512, c.colour)) << At(640, 512).Text();
+        ASSERT_TRUE(Ticking(*saver));
+        Xdotool({"key", "space"}, World().env);
+        EXPECT_TRUE(Ended(*saver));
+    }
+}
+
 TEST_F(WineMediaFoundation, AFirstFileNeitherReadsLeavesItBlackUntilInput) {
     ASSERT_TRUE(World().ImportReg(ConfigText({Unreadable()}, {{"NumFiles", 1}, {"VideoSize", 1}})));
     auto saver = StartSaver();

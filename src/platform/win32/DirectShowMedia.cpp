@@ -43,8 +43,12 @@ class DirectShowGraph final : public zelm::IGraphBuilder,
     bool RenderFile(const std::string& path) override {
         if (path.empty())
             return false;
-        return SUCCEEDED(m_graph->RenderFile(Widen(path).c_str(), nullptr));
+        const HRESULT result = m_graph->RenderFile(Widen(path).c_str(), nullptr);
+        // Success codes both: a stream, the picture in practice, has no decoder here.
+        m_inPart = result == VFW_S_PARTIAL_RENDER || result == VFW_S_VIDEO_NOT_RENDERED;
+        return SUCCEEDED(result);
     }
+    bool RenderedInPart() override { return m_inPart; }
     zelm::IBasicVideo* QueryBasicVideo() override {
         return Query(IID_IBasicVideo, m_video) ? this : nullptr;
     }
@@ -110,6 +114,7 @@ class DirectShowGraph final : public zelm::IGraphBuilder,
     }
 
     int m_references = 1;
+    bool m_inPart = false;
     ::IGraphBuilder* m_graph;
     ::IBasicVideo* m_video = nullptr;
     ::IVideoWindow* m_window = nullptr;
