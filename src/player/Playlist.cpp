@@ -119,8 +119,11 @@ std::string DrawAmongFiles(IRandom& random, const Slots& all, int* position) {
             *position = slot->entry;
         if (!slot->files)
             return slot->path;
-        const std::size_t index = number - slot->first;
-        return index < slot->files->size() ? (*slot->files)[index] : std::string();
+        // Below the slot's width, so within the files (an empty folder's one number is none).
+        const std::uint64_t offset = number - slot->first;
+        if (offset >= slot->files->size())
+            return std::string();
+        return (*slot->files)[static_cast<std::size_t>(offset)];
     }
 }
 

@@ -1,11 +1,19 @@
 #include "WineWorld.h"
 
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
 #include "SettingsFile.h"
 
 namespace zelm::test {
+
+namespace {
+std::string EnvironmentOr(const char* name, const std::string& otherwise) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : otherwise;
+}
+}  // namespace
 
 WineWorld::WineWorld() {
     if (server.Display().empty())
@@ -19,7 +27,8 @@ WineWorld::WineWorld() {
            {"WINEDEBUG", "-all"},
            // No downloads of wine's .NET and HTML engines.
            {"WINEDLLOVERRIDES", "mscoree,mshtml="},
-           {"WINEARCH", "win64"},
+           // A 32-bit module's run asks for a 32-bit prefix.
+           {"WINEARCH", EnvironmentOr("WINEARCH", "win64")},
            // Only the registry's proxy settings count.
            {"http_proxy", ""},
            {"HTTP_PROXY", ""},
@@ -85,6 +94,10 @@ std::string ConfigText(const std::vector<std::string>& files,
     for (const auto& [name, v] : values)
         settings.dwords.emplace_back(name, static_cast<std::int32_t>(v));
     return SettingsImportText(settings);
+}
+
+std::string WindowsBuild(const std::string& configured) {
+    return EnvironmentOr("ZELM_WINDOWS_BUILD", configured);
 }
 
 WineWorld& World() {

@@ -41,4 +41,17 @@ inline constexpr char kConfigKey[] = "HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Co
 std::string ConfigText(const std::vector<std::string>& files,
                        const std::vector<std::pair<std::string, unsigned>>& values);
 
+// The folder of the Windows build whose programs run: the one ZELM_WINDOWS_BUILD names when set
+// (a run of the other module), else the configured one.
+std::string WindowsBuild(const std::string& configured);
+
 }  // namespace zelm::test
+
+// The Windows build's programs, for the wine suites, which are configured with a build.
+#ifdef ZELM_CONFIGURED_WINDOWS_BUILD
+#define ZELM_WINDOWS_BUILD_DIR (zelm::test::WindowsBuild(ZELM_CONFIGURED_WINDOWS_BUILD))
+#define ZELM_WINDOWS_MODULE (ZELM_WINDOWS_BUILD_DIR + "/Zelm.scr")
+#define ZELM_WINDOWS_PREVIEW_HOST (ZELM_WINDOWS_BUILD_DIR + "/PreviewHost.exe")
+#define ZELM_WINDOWS_HTTP_PROBE (ZELM_WINDOWS_BUILD_DIR + "/HttpProbe.exe")
+#define ZELM_WINDOWS_MEDIA_PROBE (ZELM_WINDOWS_BUILD_DIR + "/MediaProbe.exe")
+#endif
