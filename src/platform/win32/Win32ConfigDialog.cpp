@@ -15,9 +15,8 @@ namespace zelm {
 
 namespace {
 
-// What the open-file dialog may answer: many names, bounded; as many in UTF-8 as 64 Ki
-// characters.
-constexpr DWORD kFileBufferBytes = 64 * 1024 * kBytesPerChar;
+// What the open-file dialog may answer: many names, bounded.
+constexpr DWORD kFileBufferBytes = 64 * 1024;
 
 class Win32ConfigView : public IConfigView, public IFileChooser, public ILinkWidget {
   public:
@@ -167,7 +166,7 @@ int Win32ConfigView::TextWidth(const std::string& text) {
 // The link covers its text only: a wider box would hide what follows it and take its clicks.
 void Win32ConfigView::FitLinkToText() {
     HWND link = Item(kCtlLink);
-    char text[512 * kBytesPerChar] = {};
+    char text[512] = {};
     GetWindowTextA(link, text, sizeof text);
     const Rect fitted = SizeToText(PlaceOf(link, m_dialog), TextExtent(link, text),
                                    static_cast<std::uint32_t>(GetWindowLongPtrA(link, GWL_STYLE)));
@@ -196,9 +195,8 @@ std::string Win32ConfigView::GetText(int id) {
 }
 
 std::optional<ChosenFiles> Win32ConfigView::Choose(const std::string& initialFolder) {
-    std::string filter = std::string(kWindowsMediaFilterText.data()) + '\0' +
-                         kWindowsMediaFilterPattern + '\0' + kAllFilesFilterText + '\0' +
-                         kAllFilesFilterPattern + '\0' + '\0';
+    std::string filter = std::string(kWindowsMediaFilterText) + '\0' + kWindowsMediaFilterPattern +
+                         '\0' + kAllFilesFilterText + '\0' + kAllFilesFilterPattern + '\0' + '\0';
     std::string buffer(kFileBufferBytes, '\0');
     OPENFILENAMEA dialog{};
     dialog.lStructSize = sizeof dialog;
@@ -242,10 +240,9 @@ std::optional<std::string> Win32ConfigView::ChooseFolder(const std::string& init
     browse.lParam = reinterpret_cast<LPARAM>(initialFolder.c_str());
     std::optional<std::string> chosen;
     if (PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&browse)) {
-        // Read wide: the narrow call's buffer is MAX_PATH bytes, short of a long name's UTF-8.
-        wchar_t path[MAX_PATH] = {};
-        if (SHGetPathFromIDListW(item, path) && path[0] != L'\0')
-            chosen = Narrow(path);
+        char path[MAX_PATH] = {};
+        if (SHGetPathFromIDListA(item, path) && path[0] != '\0')
+            chosen = path;
         CoTaskMemFree(item);
     }
     if (SUCCEEDED(apartment))

@@ -42,7 +42,7 @@ int AverageCharWidth(HWND control) {
 }
 
 std::string TextOf(HWND control) {
-    char text[1024 * kBytesPerChar] = {};
+    char text[1024] = {};
     GetWindowTextA(control, text, sizeof text);
     return text;
 }
