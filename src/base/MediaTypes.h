@@ -10,7 +10,7 @@ inline constexpr char kMediaFilterPattern[] =
     "*.mpg;*.avi;*.dat;*.mpeg;*.mov;*.mp3;*.mp4;*.m4v;*.mkv;*.webm;*.ogv;*.wmv;*.flac;*.ogg;*.opus";
 // On Windows: what DirectShow reads (with the codec packs people add) or Media Foundation does.
 inline constexpr char kWindowsMediaFilterPattern[] =
-    "*.mpg;*.avi;*.dat;*.mpeg;*.mov;*.mp3;*.mp4;*.m4v;*.3gp;*.mkv;*.wmv;*.asf;*.wma;*.m4a;*.wav;"
-    "*.aif;*.aiff;*.au;*.snd;*.mid;*.midi";
+    "*.mpg;*.avi;*.dat;*.mpeg;*.mov;*.mp3;*.mp4;*.m4v;*.3gp;*.3g2;*.mkv;*.webm;*.wmv;*.asf;*.wma;"
+    "*.m4a;*.aac;*.flac;*.wav;*.aif;*.aiff;*.au;*.snd;*.mid;*.midi";
 
 }  // namespace zelm

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/MediaTypes.h"  // the filters' patterns
@@ -34,15 +36,22 @@ inline constexpr char kAddFolderTitle[] = "Add Folder";
 // What the Windows folder browser says above its tree.
 inline constexpr char kAddFolderPrompt[] =
     "Choose a folder: its media files are played, those added later too.";
-// The first six are the original list; the rest are what people's files are today, all of
-// which libmpv reads.
-inline constexpr char kMediaFilterText[] =
-    "Media Files *.mpg,*.avi,*.dat,*.mpeg,*.mov,*.mp3,*.mp4,*.m4v,*.mkv,*.webm,*.ogv,*.wmv,"
-    "*.flac,*.ogg,*.opus ";
-// On Windows: what DirectShow reads (with the codec packs people add) or Media Foundation does.
-inline constexpr char kWindowsMediaFilterText[] =
-    "Media Files *.mpg,*.avi,*.dat,*.mpeg,*.mov,*.mp3,*.mp4,*.m4v,*.3gp,*.mkv,*.wmv,*.asf,*.wma,"
-    "*.m4a,*.wav,*.aif,*.aiff,*.au,*.snd,*.mid,*.midi ";
+// The open-file dialog's name for a media pattern (MediaTypes.h), shown as the original list
+// was: "Media Files ", the patterns with commas between them, and a blank.
+template <std::size_t N>
+constexpr std::array<char, N + 13> MediaFilterText(const char (&pattern)[N]) {
+    constexpr std::string_view kLead = "Media Files ";
+    std::array<char, N + 13> text{};
+    std::size_t at = 0;
+    for (const char c : kLead)
+        text[at++] = c;
+    for (std::size_t i = 0; i + 1 < N; ++i)
+        text[at++] = pattern[i] == ';' ? ',' : pattern[i];
+    text[at] = ' ';
+    return text;
+}
+inline constexpr auto kMediaFilterText = MediaFilterText(kMediaFilterPattern);
+inline constexpr auto kWindowsMediaFilterText = MediaFilterText(kWindowsMediaFilterPattern);
 inline constexpr char kAllFilesFilterText[] = "All Files *.*";
 inline constexpr char kAllFilesFilterPattern[] = "*.*";
 

@@ -228,6 +228,14 @@ TEST(OpenFileResult, SplitsOneOrSeveralFilesAndDriveRoots) {
     EXPECT_TRUE(SplitOpenFileResult(string("\0", 1), 0).empty());
 }
 
+// The open-file dialog names a media pattern as the original list was shown; the original
+// pattern gives the original text.
+TEST(MediaFilter, TheTextNamesEachPatternOfItsList) {
+    EXPECT_STREQ(MediaFilterText("*.a").data(), "Media Files *.a ");
+    EXPECT_STREQ(MediaFilterText("*.mpg;*.avi;*.dat;*.mpeg;*.mov;*.mp3").data(),
+                 "Media Files *.mpg,*.avi,*.dat,*.mpeg,*.mov,*.mp3 ");
+}
+
 TEST_F(ConfigFrame, FillStopsAtTheFirstEmptyEntry) {
     for (const auto& [i, path] : std::vector<std::pair<int, std::string>>{
              {0, "/v/a.mp4"}, {1, "/v/much-longer-name.mp4"}, {2, ""}, {3, "/v/d.mp4"}}) {

@@ -247,7 +247,7 @@ std::optional<ChosenFiles> QtConfigDialog::Choose(const std::string& initialFold
     const QString folder = StartFolder(initialFolder);
     const QString filters =
         QString("%1(%2);;%3(%4)")
-            .arg(kMediaFilterText, QString(kMediaFilterPattern).replace(';', ' '),
+            .arg(kMediaFilterText.data(), QString(kMediaFilterPattern).replace(';', ' '),
                  kAllFilesFilterText, "*");
     const QStringList files = QFileDialog::getOpenFileNames(
         this, kAddFilesTitle, folder, filters, nullptr, QFileDialog::DontUseNativeDialog);

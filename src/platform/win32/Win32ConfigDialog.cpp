@@ -195,8 +195,9 @@ std::string Win32ConfigView::GetText(int id) {
 }
 
 std::optional<ChosenFiles> Win32ConfigView::Choose(const std::string& initialFolder) {
-    std::string filter = std::string(kWindowsMediaFilterText) + '\0' + kWindowsMediaFilterPattern +
-                         '\0' + kAllFilesFilterText + '\0' + kAllFilesFilterPattern + '\0' + '\0';
+    std::string filter = std::string(kWindowsMediaFilterText.data()) + '\0' +
+                         kWindowsMediaFilterPattern + '\0' + kAllFilesFilterText + '\0' +
+                         kAllFilesFilterPattern + '\0' + '\0';
     std::string buffer(kFileBufferBytes, '\0');
     OPENFILENAMEA dialog{};
     dialog.lStructSize = sizeof dialog;
