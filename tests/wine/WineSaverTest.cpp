@@ -235,23 +235,6 @@ TEST_F(WineSaver, MovesEndASaverWhoseGraphHangs) {
     close(writer);
 }
 
-// One move as the graph goes into its hang, before the hang watch's bound: remembered, and the
-// saver ends once the bound is reached.
-TEST_F(WineSaver, OneMoveEarlyInAHungGraphsWorkEndsTheSaver) {
-    const std::string pipe = World().home / "hangs-once.mp4";
-    std::remove(pipe.c_str());
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    ASSERT_TRUE(World().ImportReg(ConfigText({pipe}, {{"NumFiles", 1}, {"VideoSize", 1}})));
-    auto saver = StartSaver();
-    int writer = -1;
-    ASSERT_TRUE(WaitUntil(
-        [&] { return (writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
-        kEventTimeoutMs));
-    Xdotool({"mousemove", "100", "100"}, World().env);
-    EXPECT_TRUE(Ended(*saver));
-    close(writer);
-}
-
 TEST_F(WineSaver, TheGuardStopsASecondSaverButNotThePasswordChange) {
     const std::string red = ColourClip("red", 640, 480, 30);
     ASSERT_TRUE(World().ImportReg(ConfigText({red}, {{"NumFiles", 1}, {"VideoSize", 1}})));

@@ -44,9 +44,10 @@ void HungWorkWatcher::Watch(const HungWorkWatch* watch) {
     m_judge.reset();
     if (!watch)
         return;
-    // What the system shows is read by the watch's own looks, not on the window's thread; the
-    // first comes at once, so that input from the work's start counts.
+    // The first look is taken here, before the work starts, so that input from the work's start
+    // counts however late the watch's thread gets its turn; the later ones are the thread's.
     m_judge.emplace(*watch, GetTickCount());
+    m_judge->Look(GetTickCount(), LastInputTime(), CursorNow());
     if (!m_wake)
         m_wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!m_thread && m_wake)
