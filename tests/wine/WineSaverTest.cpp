@@ -38,6 +38,28 @@ class WineSaver : public ::testing::Test {
         startTicks = ticks.Now();
         return std::make_unique<BackgroundProcess>(argv, Env(), Output::Discard);
     }
+    // The preview host (PreviewHost.cpp) running the module's preview in its window, its lines
+    // kept in a file of the test's; touching the close file closes the host's window.
+    struct PreviewHost {
+        std::string out, closeFile;
+        std::unique_ptr<BackgroundProcess> process;
+        bool Said(const std::string& line) const {  // a Windows program ends lines with CR LF
+            return ReadFile(out).find(line + "\r\n") != std::string::npos;
+        }
+    };
+    PreviewHost StartPreviewHost(const std::string& name) {
+        PreviewHost host{World().home / (name + ".out"), World().home / (name + ".close"), nullptr};
+        std::remove(host.closeFile.c_str());
+        const int outFd = open(host.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int nullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        host.process = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{"wine", ZELM_WINDOWS_PREVIEW_HOST, ZELM_WINDOWS_MODULE,
+                                     WineWorld::WindowsPath(host.closeFile)},
+            Env(), outFd, nullFd);
+        close(outFd);
+        close(nullFd);
+        return host;
+    }
     // Whether the saver ended within a minute: with status 0, or by a signal inside wine's end
     // of a process whose media graph hangs or faults in its teardown, which comes now and then
     // (Media Foundation's at many a process's end; DirectShow's after a hung stop).
@@ -341,26 +363,15 @@ TEST_F(WineSaver, ThePasswordLibraryComesFromTheSystemFolderAtTheClose) {
 TEST_F(WineSaver, PreviewRunsInsideItsParentAndEndsWhenTheParentGoes) {
     const std::string red = ColourClip("red", 640, 480, 30);
     ASSERT_TRUE(World().ImportReg(ConfigText({red}, {{"NumFiles", 1}})));
-    const std::string out = World().home / "host.out";
-    const std::string closeFile = World().home / "host.close";
-    std::remove(closeFile.c_str());
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(outFd, 0);
-    const int nullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    BackgroundProcess host(
-        {"wine", ZELM_WINDOWS_PREVIEW_HOST, ZELM_WINDOWS_MODULE, WineWorld::WindowsPath(closeFile)},
-        Env(), outFd, nullFd);
-    close(outFd);
-    close(nullFd);
-    auto said = [&](const std::string& line) {  // a Windows program ends its lines with CR LF
-        return ReadFile(out).find(line + "\r\n") != std::string::npos;
-    };
+    PreviewHost host = StartPreviewHost("host");
     // The preview's window appears inside the host's, and stays while the host is there.
-    ASSERT_TRUE(WaitUntil([&] { return said("child"); }, kEventTimeoutMs)) << ReadFile(out);
-    EXPECT_TRUE(ticks.GoesOn(host, ticks.Now(), 3));
-    WriteFile(closeFile, "");
-    ASSERT_TRUE(WaitUntil([&] { return said("exit 0"); }, kEventTimeoutMs)) << ReadFile(out);
-    EXPECT_EQ(host.Wait(60), 0);
+    ASSERT_TRUE(WaitUntil([&] { return host.Said("child"); }, kEventTimeoutMs))
+        << ReadFile(host.out);
+    EXPECT_TRUE(ticks.GoesOn(*host.process, ticks.Now(), 3));
+    WriteFile(host.closeFile, "");
+    ASSERT_TRUE(WaitUntil([&] { return host.Said("exit 0"); }, kEventTimeoutMs))
+        << ReadFile(host.out);
+    EXPECT_EQ(host.process->Wait(60), 0);
 }
 
 // DirectShow with sound can hang in its stop when the preview's parent goes: the preview's end
@@ -368,29 +379,18 @@ TEST_F(WineSaver, PreviewRunsInsideItsParentAndEndsWhenTheParentGoes) {
 TEST_F(WineSaver, APreviewWithSoundEndsWhenItsParentGoesAndASaverStartsAfterIt) {
     const std::string clip = H264Clip("red-blue-tone.mp4", {"red", "blue"}, 320, 240, 0.5);
     ASSERT_TRUE(World().ImportReg(ConfigText({clip}, {{"NumFiles", 1}})));
-    const std::string out = World().home / "host-sound.out";
-    const std::string closeFile = World().home / "host-sound.close";
-    std::remove(closeFile.c_str());
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(outFd, 0);
-    const int nullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    BackgroundProcess host(
-        {"wine", ZELM_WINDOWS_PREVIEW_HOST, ZELM_WINDOWS_MODULE, WineWorld::WindowsPath(closeFile)},
-        Env(), outFd, nullFd);
-    close(outFd);
-    close(nullFd);
-    auto said = [&](const std::string& line) {
-        return ReadFile(out).find(line + "\r\n") != std::string::npos;
-    };
+    PreviewHost host = StartPreviewHost("host-sound");
     // The first tick opens the file; the ticks after it come once it plays, with its sound.
     // (Wine draws no picture into a window of another process.)
-    ASSERT_TRUE(WaitUntil([&] { return said("child"); }, kEventTimeoutMs)) << ReadFile(out);
-    ASSERT_TRUE(ticks.GoesOn(host, ticks.Now(), 15));
-    WriteFile(closeFile, "");
+    ASSERT_TRUE(WaitUntil([&] { return host.Said("child"); }, kEventTimeoutMs))
+        << ReadFile(host.out);
+    ASSERT_TRUE(ticks.GoesOn(*host.process, ticks.Now(), 15));
+    WriteFile(host.closeFile, "");
     // The host says how its child ended once it has (a child still there after a minute is
     // ended by the host, with 259).
-    EXPECT_TRUE(WaitUntil([&] { return said("exit 0"); }, kEventTimeoutMs)) << ReadFile(out);
-    EXPECT_EQ(host.Wait(120), 0);
+    EXPECT_TRUE(WaitUntil([&] { return host.Said("exit 0"); }, kEventTimeoutMs))
+        << ReadFile(host.out);
+    EXPECT_EQ(host.process->Wait(120), 0);
 
     const std::string blue = ColourClip("blue", 640, 480, 30);
     ASSERT_TRUE(World().ImportReg(ConfigText({blue}, {{"NumFiles", 1}, {"VideoSize", 1}})));
