@@ -65,7 +65,6 @@ void CSaverWnd::StartSaver() {
     m_nMouseSensitivity =
         ReadConfigInt(m_services.profile, {Setting::kMouseSensitivity, Reader::kPlayer});
     m_nStartMs = m_platform.MonotonicMs();
-    m_bStarted = true;
     // Before the watch of the first file's work begins: the watch holds no movement of the
     // saver's own against it.
     ParkCursor();
@@ -240,7 +239,7 @@ void CSaverWnd::TearDown() {
 }
 
 std::int64_t CSaverWnd::ClockTicks() const {
-    return m_bStarted ? (m_platform.MonotonicMs() - m_nStartMs) / kSaverTickMs : 0;
+    return m_nStartMs ? (m_platform.MonotonicMs() - *m_nStartMs) / kSaverTickMs : 0;
 }
 
 bool CSaverWnd::PasswordDue() const {

@@ -188,8 +188,7 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
     IScreenSaverPassword& m_password;
     bool m_bCheckingPassword = false;
     std::optional<bool> m_bPasswordMayBeAsked;  // asked once the password is due
-    std::int64_t m_nStartMs = 0;                // the monotonic clock at the start
-    bool m_bStarted = false;
+    std::optional<std::int64_t> m_nStartMs;     // the monotonic clock at the start
     bool m_bStarting = false;  // the first file's load, with ticks and input going on
     bool m_bInWork = false;    // the graph's work runs (see Watched)
     std::int64_t m_nWorkStartMs = 0;
