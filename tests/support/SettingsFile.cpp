@@ -49,6 +49,8 @@ Written Write(const ConfigSettings& settings) {
         profile.WriteProfileInt(kConfigSection, NameOf(Setting::kNumFiles), count);
     for (const auto& [name, value] : settings.dwords)
         profile.WriteProfileInt(kConfigSection, name, value);
+    for (const auto& [name, value] : settings.strings)
+        profile.WriteProfileString(kConfigSection, name, value);
     return {profile.SectionPath(kConfigSection), store.document.Format()};
 }
 

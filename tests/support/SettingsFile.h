@@ -11,11 +11,13 @@
 namespace zelm::test {
 
 // The "Config" section: the play list as "FileName0" upwards and its empty end, "NumFiles"
-// (when counted), then the integers in the order given; a name given twice keeps the last.
+// (when counted), then the integers and the strings in the order given; a name given twice
+// keeps the last.
 struct ConfigSettings {
     std::vector<std::string> files;
     std::vector<std::pair<std::string, std::int32_t>> dwords;
     bool counted = true;  // "NumFiles" = the number of files, right after the list
+    std::vector<std::pair<std::string, std::string>> strings = {};  // after the integers
 };
 
 // The text of the settings file, user.reg.

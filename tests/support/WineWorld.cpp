@@ -1,6 +1,11 @@
 #include "WineWorld.h"
 
+#include <iconv.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -54,9 +59,61 @@ ProcessResult WineWorld::Wine(const std::vector<std::string>& args, int timeout,
     return RunProcess(argv, all, timeout);
 }
 
+namespace {
+
+// Text from one encoding to another (iconv's names); empty when it does not convert.
+std::string Convert(const std::string& text, const char* from, const char* to) {
+    iconv_t convert = iconv_open(to, from);
+    if (convert == reinterpret_cast<iconv_t>(-1))
+        return {};
+    std::string out(text.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char* at = out.data();
+    std::size_t outLeft = out.size();
+    const bool whole = iconv(convert, &in, &inLeft, &at, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(convert);
+    out.resize(whole ? out.size() - outLeft : 0);
+    return out;
+}
+
+}  // namespace
+
 bool WineWorld::ImportReg(const std::string& text) {
-    WriteFile(home / "import.reg", "REGEDIT4\n\n" + text);
+    // The registry editor's wide form, so that names in any script arrive as they are.
+    const std::string wide =
+        Convert("\xEF\xBB\xBFWindows Registry Editor Version 5.00\n\n" + text, "UTF-8", "UTF-16LE");
+    if (wide.empty())
+        return false;
+    WriteFile(home / "import.reg", wide);
     return Wine({"regedit", "/S", WindowsPath(home / "import.reg")}).exitCode == 0;
+}
+
+std::optional<std::string> WineWorld::QueryText(const std::string& key, const std::string& name) {
+    // Exported, not queried: "reg query" prints in the console's code page.
+    const std::string file = home / "export.reg";
+    unlink(file.c_str());
+    if (Wine({"reg", "export", key, WindowsPath(file), "/y"}).exitCode != 0)
+        return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    const std::string text =
+        Convert(std::string(std::istreambuf_iterator<char>(in), {}), "UTF-16LE", "UTF-8");
+    const std::string start = "\"" + name + "\"=\"";
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind(start, 0) != 0 || line.size() < start.size() + 1 || line.back() != '"')
+            continue;
+        std::string value;
+        for (std::size_t i = start.size(); i + 1 < line.size(); ++i) {
+            if (line[i] == '\\' && i + 2 < line.size())
+                ++i;
+            value += line[i];
+        }
+        return value;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> WineWorld::Query(const std::string& key, const std::string& name) {
@@ -87,8 +144,9 @@ std::string WineWorld::WindowsPath(const std::string& unixPath) {
 }
 
 std::string ConfigText(const std::vector<std::string>& files,
-                       const std::vector<std::pair<std::string, unsigned>>& values) {
-    ConfigSettings settings{{}, {}, false};
+                       const std::vector<std::pair<std::string, unsigned>>& values,
+                       const std::vector<std::pair<std::string, std::string>>& strings) {
+    ConfigSettings settings{{}, {}, false, strings};
     for (const std::string& file : files)
         settings.files.push_back(WineWorld::WindowsPath(file));
     for (const auto& [name, v] : values)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -175,6 +176,54 @@ TEST_F(WineConfig, MovingAnEntryAsksToSaveTheListOnAccept) {
     EXPECT_EQ(World().Query(kConfigKey, "NumFiles"), "0x2");
     EXPECT_EQ(World().Query(kConfigKey, "FileName0"), WineWorld::WindowsPath(b));
     EXPECT_EQ(World().Query(kConfigKey, "FileName1"), WineWorld::WindowsPath(a));
+}
+
+// Files named in scripts the ANSI code page (1252 here) cannot hold, chosen in the open-file
+// dialog (the names are picked from its list: typed ones would go through the keyboard's map),
+// land in the registry as they are.
+TEST_F(WineConfig, AddStoresNamesInAnyScript) {
+    const TempDir clips;
+    const std::vector<std::string> names = {"Видео_视频_🎬.mp4", "Фильм.mp4", "電影_🎞.mp4"};
+    for (const std::string& name : names)
+        WriteFile(clips / name, "x");
+    ASSERT_TRUE(World().ImportReg(ConfigText({}, {})));
+    Open();
+    ShowPage(2);              // "File List"
+    Click(101, 244, 44, 14);  // Add
+    std::string chooser;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto found = X({"search", "--onlyvisible", "--name", "^Choose one or more"});
+            chooser = found.out.substr(0, found.out.find('\n'));
+            return found.exitCode == 0;
+        },
+        kEventTimeoutMs, 100))
+        << WindowNames();
+    Focus(chooser);
+    // To the folder by its (plain) name, then every file of its list.
+    X({"type", WineWorld::WindowsPath(clips.Path()) + "\\"});
+    X({"key", "Return"});
+    X({"key", "shift+Tab", "Home", "shift+End", "alt+o"});
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return X({"search", "--name", "^Choose one or more"}).exitCode != 0;
+        },
+        kEventTimeoutMs));
+    Accept();
+    Answer("Save Changes\\?", "y");
+    EXPECT_EQ(dialog->Wait(60), 0);
+    EXPECT_EQ(World().Query(kConfigKey, "NumFiles"), "0x3");
+    std::vector<std::string> stored, wanted;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        stored.push_back(
+            World().QueryText(kConfigKey, "FileName" + std::to_string(i)).value_or(""));
+        wanted.push_back(WineWorld::WindowsPath(clips / names[i]));
+    }
+    std::sort(stored.begin(), stored.end());  // in the order of the dialog's list
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(stored, wanted);
+    EXPECT_EQ(World().QueryText(kConfigKey, "Last Directory"),
+              WineWorld::WindowsPath(clips.Path()));
 }
 
 // The update button asks the update server (set per user in the settings) over WinINet.

@@ -54,6 +54,27 @@ TEST_F(WineFolder, PlaysInNameOrderAndAClipAddedWhileItRunsOnTheNextPass) {
     EXPECT_EQ(saver->Wait(60), 0);
 }
 
+// Names in scripts the ANSI code page cannot hold, in a folder of such a name, and the types
+// people's files come in beside the original ones.
+TEST_F(WineFolder, PlaysClipsNamedInAnyScriptAndTodaysTypes) {
+    const std::string folder = clips / "Клипы_片段_📁";
+    std::filesystem::create_directory(folder);
+    CopyClip(ColourClip("red", 320, 240, 1), folder + "/a_Видео_视频_🎬.mp4");
+    CopyClip(MediaClip("lime.webm", {"-f", "lavfi", "-i", "color=c=lime:s=320x240:d=1", "-c:v",
+                                     "libvpx", "-b:v", "200k"}),
+             folder + "/b_映画.webm");
+    CopyClip(MediaClip("blue.3g2", {"-f", "lavfi", "-i", "color=c=blue:s=320x240:d=1", "-c:v",
+                                    "mpeg4", "-f", "3g2"}),
+             folder + "/c_🎞.3g2");
+    ASSERT_TRUE(World().ImportReg(
+        ConfigText({folder}, {{"NumFiles", 1}, {"VideoSize", 1280}, {"Random", 0}})));
+    auto saver = StartSaver();
+    EXPECT_EQ(WatchColours(*screen, 640, 512, "blue", kEventTimeoutMs),
+              (std::vector<std::string>{"red", "lime", "blue"}));
+    Xdotool({"key", "space"}, World().env);
+    EXPECT_EQ(saver->Wait(60), 0);
+}
+
 TEST_F(WineFolder, AnEmptyFolderEndsTheSaverAsAFileThatCannotBeOpened) {
     ASSERT_TRUE(
         World().ImportReg(ConfigText({ColourClip("red", 320, 240, 2), clips.Path()},

@@ -225,6 +225,29 @@ TEST_F(WineSaver, PlaysTheListInOrderAndEndsAtAFileThatCannotBeOpened) {
     EXPECT_EQ(saver->Wait(60), 0);
 }
 
+// Names in scripts the ANSI code page (1252 here) cannot hold: Cyrillic, CJK, and emoji, which
+// take two UTF-16 units.
+TEST_F(WineSaver, PlaysFilesNamedInAnyScript) {
+    const TempDir named;
+    const std::vector<std::pair<std::string, std::string>> clips = {
+        {"red", "Видео_视频_🎬.mp4"}, {"blue", "Фильм.mp4"}, {"lime", "電影_🎞.mp4"}};
+    std::vector<std::string> list;
+    for (const auto& [colour, name] : clips) {
+        list.push_back(named / name);
+        std::filesystem::copy_file(ColourClip(colour, 320, 240, 2), list.back());
+    }
+    ASSERT_TRUE(
+        World().ImportReg(ConfigText(list, {{"NumFiles", 3}, {"VideoSize", 1280}, {"Random", 0}})));
+    ASSERT_EQ(World().QueryText(kConfigKey, "FileName0"), WineWorld::WindowsPath(list[0]));
+    auto saver = StartSaver();
+    ASSERT_TRUE(WaitFor(640, 512, IsRed)) << At(640, 512).Text();
+    EXPECT_TRUE(WaitFor(640, 512, IsBlue)) << At(640, 512).Text();
+    EXPECT_TRUE(WaitFor(640, 512, IsGreen)) << At(640, 512).Text();
+    ASSERT_TRUE(Ticking(*saver));
+    Xdotool({"key", "space"}, World().env);
+    EXPECT_EQ(saver->Wait(60), 0);
+}
+
 TEST_F(WineSaver, AFirstFileThatCannotBeOpenedLeavesItBlackUntilInput) {
     ASSERT_TRUE(
         World().ImportReg(ConfigText({"/nowhere/gone.mp4"}, {{"NumFiles", 1}, {"VideoSize", 1}})));

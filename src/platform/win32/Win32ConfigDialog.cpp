@@ -15,8 +15,9 @@ namespace zelm {
 
 namespace {
 
-// What the open-file dialog may answer: many names, bounded.
-constexpr DWORD kFileBufferBytes = 64 * 1024;
+// What the open-file dialog may answer: many names, bounded; as many in UTF-8 as 64 Ki
+// characters.
+constexpr DWORD kFileBufferBytes = 64 * 1024 * kBytesPerChar;
 
 class Win32ConfigView : public IConfigView, public IFileChooser, public ILinkWidget {
   public:
@@ -166,7 +167,7 @@ int Win32ConfigView::TextWidth(const std::string& text) {
 // The link covers its text only: a wider box would hide what follows it and take its clicks.
 void Win32ConfigView::FitLinkToText() {
     HWND link = Item(kCtlLink);
-    char text[512] = {};
+    char text[512 * kBytesPerChar] = {};
     GetWindowTextA(link, text, sizeof text);
     const Rect fitted = SizeToText(PlaceOf(link, m_dialog), TextExtent(link, text),
                                    static_cast<std::uint32_t>(GetWindowLongPtrA(link, GWL_STYLE)));
@@ -241,9 +242,10 @@ std::optional<std::string> Win32ConfigView::ChooseFolder(const std::string& init
     browse.lParam = reinterpret_cast<LPARAM>(initialFolder.c_str());
     std::optional<std::string> chosen;
     if (PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&browse)) {
-        char path[MAX_PATH] = {};
-        if (SHGetPathFromIDListA(item, path) && path[0] != '\0')
-            chosen = path;
+        // Read wide: the narrow call's buffer is MAX_PATH bytes, short of a long name's UTF-8.
+        wchar_t path[MAX_PATH] = {};
+        if (SHGetPathFromIDListW(item, path) && path[0] != L'\0')
+            chosen = Narrow(path);
         CoTaskMemFree(item);
     }
     if (SUCCEEDED(apartment))

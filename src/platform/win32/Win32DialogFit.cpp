@@ -42,7 +42,7 @@ int AverageCharWidth(HWND control) {
 }
 
 std::string TextOf(HWND control) {
-    char text[1024] = {};
+    char text[1024 * kBytesPerChar] = {};
     GetWindowTextA(control, text, sizeof text);
     return text;
 }

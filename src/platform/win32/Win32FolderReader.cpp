@@ -8,21 +8,6 @@ namespace zelm {
 
 namespace {
 
-// A name in the program's own text, the ANSI code page that the media engines widen paths from
-// again; false for a name that code page cannot hold, which no engine could then open.
-bool Narrow(const wchar_t* wide, std::string& text) {
-    BOOL lossy = FALSE;
-    const int size =
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, nullptr, 0, nullptr, &lossy);
-    if (size <= 1 || lossy)
-        return false;
-    text.assign(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, text.data(), size, nullptr,
-                        nullptr);
-    text.resize(static_cast<std::size_t>(size - 1));
-    return true;
-}
-
 // The folder's volume serial and file index, read through a handle that follows links.
 std::optional<FolderIdentity> IdentityOf(const std::wstring& path) {
     HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
@@ -68,8 +53,10 @@ bool Win32FolderReader::ReadFolder(const std::string& path, std::size_t limit,
         if (name == L"." || name == L"..")
             continue;
         FolderEntry entry;
-        if (!Narrow(found.cFileName, entry.name))
+        std::optional<std::string> narrowed = Narrow(found.cFileName);
+        if (!narrowed)
             continue;
+        entry.name = std::move(*narrowed);
         entry.hidden = (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             entry.kind = FolderEntryKind::kFile;

@@ -11,7 +11,7 @@ namespace {
 
 // A registry default value of at most the size the key may hold, read as text.
 std::optional<std::string> ClassesRootDefault(const std::string& subKey) {
-    char value[520] = {};
+    char value[520 * kBytesPerChar] = {};
     LONG size = sizeof value;
     if (RegQueryValueA(HKEY_CLASSES_ROOT, subKey.c_str(), value, &size) != ERROR_SUCCESS)
         return std::nullopt;
@@ -25,7 +25,7 @@ struct ProxyEntries {
 
 // Both edits into both entries, so they always hold what is typed, whichever way it ends.
 void PullEntries(HWND dialog, const ProxyEntries& entries) {
-    char text[512];
+    char text[512 * kBytesPerChar];
     GetDlgItemTextA(dialog, kCtlProxyPassword, text, sizeof text);
     *entries.password = text;
     GetDlgItemTextA(dialog, kCtlProxyUsername, text, sizeof text);
