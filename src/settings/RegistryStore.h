@@ -44,6 +44,18 @@ class IRegistryStore {
     virtual bool SetValue(const std::string& keyPath, const std::string& name,
                           const RegValue& value) = 0;
 
+    // The same for a value whose bytes need not be text in the program's code page (a scrambled
+    // credential): each byte comes back as it went in. A store that keeps bytes as they are
+    // needs nothing more; the Windows registry, which keeps strings as wide text, does.
+    virtual std::optional<RegValue> GetValueBytewise(const std::string& keyPath,
+                                                     const std::string& name) {
+        return GetValue(keyPath, name);
+    }
+    virtual bool SetValueBytewise(const std::string& keyPath, const std::string& name,
+                                  const RegValue& value) {
+        return SetValue(keyPath, name, value);
+    }
+
     // Writes between BeginBatch and EndBatch reach the backing store together, at EndBatch.
     // Reads inside a batch see its pending writes.
     virtual void BeginBatch() = 0;

@@ -6,7 +6,7 @@ namespace zelm {
 
 void CUtilityClass::WriteRegistryString(const std::string& root, const std::string& subKey,
                                         const std::string& valueName, const std::string& text) {
-    m_store.SetValue(JoinKeyPath(root, subKey), valueName, RegValue::String(text));
+    m_store.SetValueBytewise(JoinKeyPath(root, subKey), valueName, RegValue::String(text));
 }
 
 long CUtilityClass::ReadRegistryString(const std::string& root, const std::string& subKey,
@@ -14,7 +14,7 @@ long CUtilityClass::ReadRegistryString(const std::string& root, const std::strin
                                        std::size_t bufferSize) {
     if (buffer && bufferSize)
         std::memset(buffer, 0, bufferSize);
-    auto value = m_store.GetValue(JoinKeyPath(root, subKey), valueName);
+    auto value = m_store.GetValueBytewise(JoinKeyPath(root, subKey), valueName);
     if (!value)
         return kRegFileNotFound;
     if (value->bytes.size() > bufferSize)
@@ -28,7 +28,7 @@ std::optional<std::string> CUtilityClass::ReadRegistryText(const std::string& ro
                                                            const std::string& subKey,
                                                            const std::string& valueName,
                                                            std::size_t maxBytes) {
-    auto value = m_store.GetValue(JoinKeyPath(root, subKey), valueName);
+    auto value = m_store.GetValueBytewise(JoinKeyPath(root, subKey), valueName);
     if (!value || value->bytes.size() > maxBytes)
         return std::nullopt;
     return value->bytes.substr(0, value->bytes.find('\0'));

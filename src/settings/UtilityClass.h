@@ -1,5 +1,6 @@
 // Plain registry string access outside the application profile (the proxy credentials use it),
-// plus the raw-data form that a protected password needs.
+// plus the raw-data form that a protected password needs. Its strings are bytes, not text: a
+// scrambled credential is kept byte for byte.
 #pragma once
 
 #include <cstddef>

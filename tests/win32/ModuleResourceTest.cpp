@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/Win32Api.h"
+#include "platform/win32/Win32Registry.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -148,10 +149,6 @@ TEST(ModuleManifest, MakesThe8BitCallsUtf8) {
     EXPECT_TRUE(DeleteFileA(path.c_str()));
 }
 
-// Each monitor at its own scale, in physical pixels: per-monitor version 2 where the system
-// knows it (Windows 10 1703 and later), per monitor on older ones (dpiAware's "/pm"). Wine 8
-// calls every process per-monitor aware, whatever its manifest says: what it shows is what the
-// loader reads.
 // Wide names into the program's text: whole in UTF-8, and nothing for a name UTF-8 cannot hold
 // (a lone surrogate, which a file name on NTFS may have), which no engine could open again.
 TEST(ModuleManifest, NamesNarrowWholeOrNotAtAll) {
@@ -163,6 +160,43 @@ TEST(ModuleManifest, NamesNarrowWholeOrNotAtAll) {
     EXPECT_EQ(Narrow(L""), std::nullopt);
 }
 
+// Under the UTF-8 code page a string of bytes that are not UTF-8 (a scrambled credential) would
+// lose them in the narrow calls: the bytewise form keeps every byte, in the form earlier
+// builds stored (a character of the system's own code page for each byte), so that what they
+// stored reads back.
+TEST(ModuleManifest, TheBytewiseRegistryFormKeepsEveryByteAsEarlierBuildsStoredIt) {
+    const std::string key = "HKEY_CURRENT_USER\\Software\\RQZ\\ZelmTest\\Bytewise";
+    Win32RegistryStore store;
+    std::string every;
+    for (int byte = 1; byte < 256; ++byte)
+        every += static_cast<char>(byte);
+    ASSERT_TRUE(store.SetValueBytewise(key, "Every", RegValue::String(every)));
+    EXPECT_EQ(store.GetValueBytewise(key, "Every"), RegValue::String(every));
+
+    // "É€" as the narrow call stored the bytes C9 80 on a Western European system.
+    DWORD codePage = 0;
+    GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                   reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(wchar_t));
+    ASSERT_EQ(codePage, 1252u) << "the prefix's system code page";
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\RQZ\\ZelmTest\\Bytewise", 0,
+                              nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr),
+              ERROR_SUCCESS);
+    const wchar_t earlier[] = L"\u00c9\u20ac";
+    ASSERT_EQ(RegSetValueExW(handle, L"Earlier", 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(earlier), sizeof earlier),
+              ERROR_SUCCESS);
+    RegCloseKey(handle);
+    EXPECT_EQ(store.GetValueBytewise(key, "Earlier"), RegValue::String("\xc9\x80"));
+    // Text stays text in the plain form.
+    EXPECT_EQ(store.GetValue(key, "Earlier"), RegValue::String("\u00c9\u20ac"));
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\RQZ\\ZelmTest");
+}
+
+// Each monitor at its own scale, in physical pixels: per-monitor version 2 where the system
+// knows it (Windows 10 1703 and later), per monitor on older ones (dpiAware's "/pm"). Wine 8
+// calls every process per-monitor aware, whatever its manifest says: what it shows is what the
+// loader reads.
 TEST(ModuleManifest, AsksForPerMonitorDpiAwareness) {
     EXPECT_EQ(
         ManifestSetting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"),
