@@ -179,12 +179,12 @@ TEST(ModuleManifest, TheBytewiseRegistryFormKeepsEveryByteAsEarlierBuildsStoredI
                    reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(wchar_t));
     ASSERT_EQ(codePage, 1252u) << "the prefix's system code page";
     HKEY handle = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\RQZ\\ZelmTest\\Bytewise", 0,
-                              nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\RQZ\\ZelmTest\\Bytewise", 0, nullptr,
+                              0, KEY_WRITE, nullptr, &handle, nullptr),
               ERROR_SUCCESS);
     const wchar_t earlier[] = L"\u00c9\u20ac";
-    ASSERT_EQ(RegSetValueExW(handle, L"Earlier", 0, REG_SZ,
-                             reinterpret_cast<const BYTE*>(earlier), sizeof earlier),
+    ASSERT_EQ(RegSetValueExW(handle, L"Earlier", 0, REG_SZ, reinterpret_cast<const BYTE*>(earlier),
+                             sizeof earlier),
               ERROR_SUCCESS);
     RegCloseKey(handle);
     EXPECT_EQ(store.GetValueBytewise(key, "Earlier"), RegValue::String("\xc9\x80"));

@@ -36,8 +36,7 @@ KeyPath SplitKeyPath(const std::string& keyPath) {
 UINT LegacySingleByteCodePage() {
     DWORD codePage = 0;
     if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
-                       reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(wchar_t)) ==
-        0)
+                       reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(wchar_t)) == 0)
         codePage = 0;
     CPINFO info = {};
     if (codePage == 0 || codePage == CP_UTF8 || !GetCPInfo(codePage, &info) ||
