@@ -4,7 +4,7 @@
 
 namespace zelm {
 
-bool MpvPlayer::Create(const MpvSettings& settings) {
+bool MpvPlayer::Create(const MpvSettings& settings, bool withoutSound) {
     if (!window.Create())
         return false;
     mpv = mpv_create();
@@ -38,6 +38,9 @@ bool MpvPlayer::Create(const MpvSettings& settings) {
         if (!SetOption(name, value))
             return false;
     }
+    // Muted, no sound device is opened; a null output keeps the file's timing.
+    if (withoutSound && !SetOption("ao", "null"))
+        return false;
     for (const auto& [name, value] : settings.extraOptions) {
         if (!SetOption(name.c_str(), value))
             return false;
