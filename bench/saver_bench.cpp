@@ -100,6 +100,28 @@ void FirstFrame(BenchWorld& world, const std::string& zelm, const std::string& c
     PrintRatio("ratio of medians zelm/mpv", zelmMs, mpvMs);
 }
 
+// The same with sound in the clip and "Mute" set; mpv muted too, with zelm's player's own
+// options, so that both sides do the same work.
+void MutedFirstFrame(BenchWorld& world, const std::string& zelm, const std::string& clip) {
+    world.WriteSettings({clip}, {{"VideoSize", 1}, {"Mute", 1}});
+    const std::vector<std::string> saver = {zelm, "/s"};
+    std::vector<std::string> mpv = MpvCommand({});
+    mpv.insert(mpv.end(), {"--mute=yes", "--video-latency-hacks=yes", "--hwdec=no", "--ytdl=no",
+                           "--sub-auto=no", "--audio-file-auto=no", "--keep-open=yes",
+                           "--input-default-bindings=no", "--osd-level=0", clip});
+    const auto [zelmMs, mpvMs] = WarmThenInterleave(
+        kFirstFramePairs, [&] { return StartToFirstFrame(world, saver); },
+        [&] { return StartToFirstFrame(world, mpv); });
+    std::printf(
+        "\nStart to first frame, muted, 1280x720 H.264 with an AAC tone, 20 s; zelm with \"Mute\", "
+        "mpv with --mute=yes and zelm's player's options (%s):\n",
+        "--video-latency-hacks=yes --hwdec=no --ytdl=no --sub-auto=no --audio-file-auto=no "
+        "--keep-open=yes --input-default-bindings=no --osd-level=0");
+    PrintSide("zelm /s", zelmMs, "ms");
+    PrintSide("mpv --fs", mpvMs, "ms");
+    PrintRatio("ratio of medians zelm/mpv", zelmMs, mpvMs);
+}
+
 void CpuAndMemory(BenchWorld& world, const std::string& zelm, const std::string& clip) {
     world.WriteSettings({clip}, {{"VideoSize", 1}});
     std::vector<double> zelmCpu, mpvCpu, zelmPeak, mpvPeak, zelmWall, mpvWall;
@@ -168,8 +190,10 @@ void Idle(BenchWorld& world, const std::string& zelm) {
 
 int main(int argc, char** argv) {
     const bool firstFrameOnly = argc == 3 && std::string(argv[2]) == "--first-frame";
-    if (argc < 2 || (argc == 3 && !firstFrameOnly) || argc > 3) {
-        std::fprintf(stderr, "usage: %s <path of zelm> [--first-frame]\n", argv[0]);
+    const bool mutedOnly = argc == 3 && std::string(argv[2]) == "--first-frame-muted";
+    if (argc < 2 || (argc == 3 && !firstFrameOnly && !mutedOnly) || argc > 3) {
+        std::fprintf(stderr, "usage: %s <path of zelm> [--first-frame | --first-frame-muted]\n",
+                     argv[0]);
         return 2;
     }
     const std::string zelm = argv[1];
@@ -189,6 +213,14 @@ int main(int argc, char** argv) {
         world.Display().c_str(),
         "mpv --no-config --fs --vo=gpu --gpu-sw=yes --ao=null --osc=no "
         "--really-quiet");
+    if (mutedOnly) {
+        const std::string withSound =
+            zelm::test::H264Clip("red-1280x720-20s-tone.mp4", {"red"}, 1280, 720, 20);
+        if (withSound.empty())
+            return 1;
+        MutedFirstFrame(world, zelm, withSound);
+        return 0;
+    }
     FirstFrame(world, zelm, clip720);
     if (firstFrameOnly)
         return 0;

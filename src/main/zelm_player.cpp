@@ -13,6 +13,7 @@
 #include "platform/player/PlayerServer.h"
 #include "platform/posix/Descriptors.h"
 #include "platform/posix/Log.h"
+#include "platform/posix/SessionBus.h"
 #include "player/PlayerProtocol.h"
 
 namespace {
@@ -45,6 +46,9 @@ int main(int argc, char**) {
     // The media stack's libraries print on every file (drivers they look for, sound servers
     // that are not there); only our own lines about real errors go out.
     SilenceOtherOutput();
+    // The sound output's client libraries ask for the session bus; where the session has none,
+    // they would start one on the display that outlives us. Before libmpv's threads start.
+    StayOffAStartedSessionBus();
     PostedWork posted;
     MpvSettings settings;
     settings.onFileEnded = [] {

@@ -132,4 +132,9 @@ void FallbackMediaService::KeepPictureForNextFile() {
     m_second.KeepPictureForNextFile();
 }
 
+void FallbackMediaService::PlayWithoutSound() {
+    m_first.PlayWithoutSound();
+    m_second.PlayWithoutSound();
+}
+
 }  // namespace zelm

@@ -32,6 +32,7 @@ class FallbackMediaService : public IMediaService {
     //   the file.
     IGraphBuilder* CreateFilterGraph() override;
     void KeepPictureForNextFile() override;
+    void PlayWithoutSound() override;
 
   private:
     IMediaService& m_first;

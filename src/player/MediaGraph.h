@@ -117,6 +117,10 @@ class IMediaService {
     // until the next build fails. Between two files of a list the screen then never goes
     // black. A service that cannot do this does nothing.
     virtual void KeepPictureForNextFile() {}
+    // Tells the service that the graphs it builds from now on play at silence (the volume is
+    // fixed for a run): they need open no sound output at all. Asked before each build. A
+    // service that cannot do this does nothing; the graph's volume silences it anyway.
+    virtual void PlayWithoutSound() {}
 };
 
 }  // namespace zelm

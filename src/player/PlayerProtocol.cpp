@@ -70,7 +70,10 @@ constexpr PlayerOperation kOperations[] = {
     {PlayerOp::Release, "release", Target::EndGraph, Carries::Nothing, Answers::Done, nullptr},
     // The service's: the current picture stays until the next file shows.
     {PlayerOp::KeepPicture, "keep picture", Target::Service, Carries::Nothing, Answers::Done,
-     nullptr},
+     nullptr, [](IMediaService& m) { m.KeepPictureForNextFile(); }},
+    // The service's: the graphs from now on open no sound output.
+    {PlayerOp::NoSound, "no sound", Target::Service, Carries::Nothing, Answers::Done, nullptr,
+     [](IMediaService& m) { m.PlayWithoutSound(); }},
 };
 
 // The table is in the operations' order, so that an operation's number finds its entry.

@@ -40,6 +40,7 @@ enum class PlayerOp : std::uint32_t {
     Seek,
     Release,
     KeepPicture,
+    NoSound,
 };
 
 struct PlayerRequest {
@@ -87,6 +88,8 @@ struct PlayerOperation {
     // Plays a Graph request on the graph's interfaces and fills in its answer (ok is already
     // true); a service's or graph's own operation has none.
     void (*play)(GraphInterfaces& graph, const PlayerRequest& request, PlayerAnswer& answer);
+    // Plays a Service request on the media service.
+    void (*serve)(IMediaService& media) = nullptr;
 };
 
 // The operation's description; null for a number that names none.

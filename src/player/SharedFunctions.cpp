@@ -10,6 +10,9 @@ CSharedFunctions::CSharedFunctions(PlaybackServices services)
 bool CSharedFunctions::BuildGraph(const std::string& path) {
     m_services.media.CoInitialize();
     m_bComInitialized = true;
+    // Muted, no sound device is woken at all (a headset, a sound server's profile switch).
+    if (m_lVolume <= kSilentVolume)
+        m_services.media.PlayWithoutSound();
     m_pGraphBuilder = m_services.media.CreateFilterGraph();
     if (!m_pGraphBuilder)
         return false;

@@ -1,11 +1,9 @@
 // In a session without a message bus, zelm's Qt side leaves no bus daemon behind. Qt asks for the
 // session bus for assistive tools when its application's loop runs (QApplication::exec); without
 // a bus, libdbus then starts one on the X display (dbus-launch --autolaunch) that outlives zelm.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,32 +15,8 @@
 namespace zelm {
 namespace {
 
+using test::BusesOn;
 using test::WaitUntil;
-
-// The processes named dbus-launch or dbus-daemon that run for the given display (a display
-// number of a server gone before may have some of its own: compare with what ran before).
-std::vector<std::string> BusesOn(const std::string& display) {
-    std::vector<std::string> found;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = proc ? readdir(proc) : nullptr) {
-        const std::string pid = entry->d_name;
-        if (pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream comm("/proc/" + pid + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name != "dbus-launch" && name != "dbus-daemon")
-            continue;
-        std::ifstream environment("/proc/" + pid + "/environ");
-        for (std::string variable; std::getline(environment, variable, '\0');) {
-            if (variable == "DISPLAY=" + display)
-                found.push_back(pid + " " + name);
-        }
-    }
-    if (proc)
-        closedir(proc);
-    return found;
-}
 
 TEST(SessionBusE2E, TheDialogAndHostedPlayLeaveNoBusBehind) {
     test::XvfbServer server;

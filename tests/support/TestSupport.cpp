@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -459,6 +460,29 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
+}
+
+std::vector<std::string> BusesOn(const std::string& display) {
+    std::vector<std::string> found;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = proc ? readdir(proc) : nullptr) {
+        const std::string pid = entry->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream comm("/proc/" + pid + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "dbus-launch" && name != "dbus-daemon")
+            continue;
+        std::ifstream environment("/proc/" + pid + "/environ");
+        for (std::string variable; std::getline(environment, variable, '\0');) {
+            if (variable == "DISPLAY=" + display)
+                found.push_back(pid + " " + name);
+        }
+    }
+    if (proc)
+        closedir(proc);
+    return found;
 }
 
 }  // namespace zelm::test

@@ -185,4 +185,9 @@ bool MemoryHolds(int pid, const std::string& bytes);
 long LockedMemoryKb(int pid);
 void WriteFile(const std::string& path, const std::string& content);
 
+// The processes named dbus-launch or dbus-daemon that run for the given display, as "pid name"
+// (a display number of a server gone before may have some of its own: compare with what ran
+// before).
+std::vector<std::string> BusesOn(const std::string& display);
+
 }  // namespace zelm::test

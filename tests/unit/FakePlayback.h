@@ -37,6 +37,7 @@ class FakeMedia : public IMediaService {
     void CoUninitialize() override { m_log.push_back("CoUninitialize"); }
     IGraphBuilder* CreateFilterGraph() override;
     void KeepPictureForNextFile() override { m_log.push_back("KeepPictureForNextFile"); }
+    void PlayWithoutSound() override { m_log.push_back("PlayWithoutSound"); }
 
     GraphScript script;
     int liveReferences = 0;  // references handed out and not yet released

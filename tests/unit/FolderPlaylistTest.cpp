@@ -5,6 +5,7 @@
 #include "FakeFolders.h"
 #include "FakePlayback.h"
 #include "FakeRegistryStore.h"
+#include "base/MediaTypes.h"
 #include "player/FolderMedia.h"
 #include "player/Playlist.h"
 #include "player/PreviewPlayback.h"
@@ -111,6 +112,34 @@ TEST(FolderExpansion, OnlyFoldersExpand) {
     EXPECT_EQ(play.Expand(""), std::nullopt);
     EXPECT_EQ(play.Expand("/m/"), Paths{"/m/a.mp4"});  // no doubled separator
     EXPECT_EQ(PatternExtensions("*.MPG;*.avi;;junk;*."), (Paths{"mpg", "avi"}));
+}
+
+// What each platform's folder scan plays: the files people keep (phone clips, camcorder and TV
+// recordings, music), and not what merely lies beside them.
+TEST(MediaTypes, EachPlatformPlaysTheFilesItsPlayerReads) {
+    struct TypeCase {
+        const char* name;
+        bool onLinux;
+        bool onWindows;
+    };
+    const TypeCase cases[] = {
+        {"old.mpg", true, true},     {"old.avi", true, true},     {"vcd.dat", true, true},
+        {"old.mpeg", true, true},    {"cam.mov", true, true},     {"song.mp3", true, true},
+        {"clip.mp4", true, true},    {"clip.m4v", true, true},    {"phone.3gp", true, true},
+        {"phone.3g2", true, true},   {"rip.mkv", true, true},     {"web.webm", true, true},
+        {"clip.wmv", true, true},    {"song.m4a", true, true},    {"song.aac", true, true},
+        {"song.wav", true, true},    {"song.flac", true, true},   {"clip.ogv", true, false},
+        {"tv.ts", true, false},      {"cam.mts", true, false},    {"disc.m2ts", true, false},
+        {"song.ogg", true, false},   {"song.oga", true, false},   {"song.opus", true, false},
+        {"PHONE.3GP", true, true},   {"clip.asf", false, true},   {"song.wma", false, true},
+        {"cover.jpg", false, false}, {"notes.txt", false, false}, {"clip.srt", false, false},
+    };
+    const std::vector<std::string> linuxTypes = PatternExtensions(kMediaFilterPattern);
+    const std::vector<std::string> windowsTypes = PatternExtensions(kWindowsMediaFilterPattern);
+    for (const TypeCase& c : cases) {
+        EXPECT_EQ(HasMediaExtension(c.name, linuxTypes), c.onLinux) << c.name << " on Linux";
+        EXPECT_EQ(HasMediaExtension(c.name, windowsTypes), c.onWindows) << c.name << " on Windows";
+    }
 }
 
 class FolderPlaylist : public ::testing::Test {

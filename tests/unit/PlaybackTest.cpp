@@ -153,6 +153,47 @@ TEST_F(Playback, StartSaverReadsSettingsChoosesAndPlays) {
     EXPECT_TRUE(saver.m_bOpened);
 }
 
+// A silent run needs no sound output: the service hears so before each graph, the next file's
+// too, in the saver and the preview; a run with sound never asks it.
+TEST_F(Playback, ASilentRunAsksForNoSoundBeforeEachGraph) {
+    const struct {
+        std::optional<int> volume;
+        int mute;
+        bool silent;
+    } cases[] = {{{}, 0, false}, {{}, 1, true}, {7000, 0, false}, {0, 1, true}};
+    const auto asked = [&] {
+        CallLog before;
+        for (std::size_t i = 1; i < log.size(); ++i) {
+            if (log[i] == "CreateFilterGraph")
+                before.push_back(log[i - 1]);
+        }
+        return before;
+    };
+    for (const auto& c : cases) {
+        store = test::FakeRegistryStore();
+        SetList({"/v/a.mp4", "/v/b.mp4"});
+        if (c.volume)
+            SetInt(NameOf(Setting::kVolume), *c.volume);
+        SetInt(NameOf(Setting::kMute), c.mute);
+        const CallLog each = {c.silent ? "PlayWithoutSound" : "CoInitialize"};
+        log.clear();
+        {
+            CSaverPlayback saver(Services());
+            saver.StartSaver();
+            media.script.position = 10.0;
+            saver.OnTimer(kPlaybackTimerId);  // the end: the next file's graph
+            EXPECT_EQ(asked(), (CallLog{each[0], each[0]})) << c.mute;
+            saver.StopPlayback();
+        }
+        log.clear();
+        media.script.position = 0.0;
+        CPreviewPlayback preview(Services());
+        preview.OnTimer(kPlaybackTimerId);
+        EXPECT_EQ(asked(), each) << c.mute;
+        preview.EndPreviewPlayback();
+    }
+}
+
 TEST_F(Playback, AFailedOpenAsksToCloseAndBlocksFurtherOpensUntilStopped) {
     SetInt(NameOf(Setting::kNumFiles), 0);  // entry 0 is missing: the open fails
     CSaverPlayback saver(Services());

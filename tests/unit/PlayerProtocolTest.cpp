@@ -121,7 +121,7 @@ TEST(PlayerPackets, RequestsThatDoNotFitTheirOperationAreRefused) {
     } refused[] = {
         {"no operation 0", header(0, 0)},
         {"no operation past the last",
-         header(static_cast<std::uint32_t>(PlayerOp::KeepPicture) + 1, 0)},
+         header(static_cast<std::uint32_t>(PlayerOp::NoSound) + 1, 0)},
         {"a short header", header(static_cast<std::uint32_t>(PlayerOp::Run), 0).substr(0, 47)},
         {"a path where none is carried",
          header(static_cast<std::uint32_t>(PlayerOp::Run), 0) + "x"},

@@ -322,7 +322,7 @@ MpvMediaService::~MpvMediaService() = default;
 
 std::unique_ptr<MpvPlayer> MpvMediaService::NewPlayer() {
     auto player = std::make_unique<MpvPlayer>(*this, m_nextId++);
-    if (!player->Create(m_settings))
+    if (!player->Create(m_settings, m_withoutSound))
         return nullptr;
     ++m_playersCreated;
     return player;
@@ -331,6 +331,17 @@ std::unique_ptr<MpvPlayer> MpvMediaService::NewPlayer() {
 void MpvMediaService::Prepare() {
     if (!m_spare)
         m_spare = NewPlayer();
+}
+
+void MpvMediaService::PlayWithoutSound() {
+    if (m_withoutSound)
+        return;
+    m_withoutSound = true;
+    // A player opens its sound output with its first file that has sound: the spare one has
+    // played nothing yet, or keeps the null output it was made with. Players in use play at
+    // silence until they go.
+    if (m_spare)
+        mpv_set_property_string(m_spare->mpv, "ao", "null");
 }
 
 IGraphBuilder* MpvMediaService::CreateFilterGraph() {

@@ -44,6 +44,7 @@ class MpvMediaService : public IMediaService {
     void CoUninitialize() override { --m_apartments; }
     IGraphBuilder* CreateFilterGraph() override;
     void KeepPictureForNextFile() override { m_keepPicture = true; }
+    void PlayWithoutSound() override;
 
     // Makes the player the first graph will use, so that its start overlaps the caller's.
     void Prepare();
@@ -68,6 +69,7 @@ class MpvMediaService : public IMediaService {
     std::unique_ptr<MpvPlayer> m_spare;          // the player kept for the next graph
     std::uint64_t m_nextId = 1;
     bool m_keepPicture = false;
+    bool m_withoutSound = false;
     int m_apartments = 0;
     int m_graphsCreated = 0;
     int m_playersCreated = 0;

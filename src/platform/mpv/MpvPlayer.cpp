@@ -1,10 +1,33 @@
 #include "platform/mpv/MpvPlayer.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include "platform/posix/Log.h"
 
 namespace zelm {
 
-bool MpvPlayer::Create(const MpvSettings& settings) {
+namespace {
+
+// Hardware decoders live behind a render node (VA-API, VDPAU, DRM) or NVIDIA's device; without
+// either, probing them costs every file's decoder its start for nothing.
+bool HasVideoDecoderDevice() {
+    if (access("/dev/nvidiactl", F_OK) == 0)
+        return true;
+    DIR* dri = opendir("/dev/dri");
+    bool found = false;
+    while (dirent* entry = dri && !found ? readdir(dri) : nullptr)
+        found = std::strncmp(entry->d_name, "renderD", 7) == 0;
+    if (dri)
+        closedir(dri);
+    return found;
+}
+
+}  // namespace
+
+bool MpvPlayer::Create(const MpvSettings& settings, bool withoutSound) {
     if (!window.Create())
         return false;
     mpv = mpv_create();
@@ -13,7 +36,13 @@ bool MpvPlayer::Create(const MpvSettings& settings) {
     const std::pair<const char*, std::string> options[] = {
         {"vo", "gpu"},
         {"gpu-sw", "yes"},  // a software renderer is fine: Xvfb, virtual machines
-        {"hwdec", "auto-safe"},
+        {"hwdec", HasVideoDecoderDevice() ? "auto-safe" : "no"},
+        // A saver plays local files as they are: no web-video hook, no search of the file's
+        // folder for subtitles or sound tracks. Cover art, found beside music or inside it,
+        // still shows.
+        {"ytdl", "no"},
+        {"sub-auto", "no"},
+        {"audio-file-auto", "no"},
         // The video output (window, GL context) is made now, while nothing waits for it,
         // and kept from file to file.
         {"force-window", "yes"},
@@ -38,6 +67,9 @@ bool MpvPlayer::Create(const MpvSettings& settings) {
         if (!SetOption(name, value))
             return false;
     }
+    // Muted, no sound device is opened; a null output keeps the file's timing.
+    if (withoutSound && !SetOption("ao", "null"))
+        return false;
     for (const auto& [name, value] : settings.extraOptions) {
         if (!SetOption(name.c_str(), value))
             return false;

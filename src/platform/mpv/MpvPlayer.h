@@ -24,8 +24,9 @@ class MpvPlayer {
     MpvPlayer(const MpvPlayer&) = delete;
     MpvPlayer& operator=(const MpvPlayer&) = delete;
 
-    // Makes the window and the player with its options; false when either fails.
-    bool Create(const MpvSettings& settings);
+    // Makes the window and the player with its options, without a sound output when told;
+    // false when either fails.
+    bool Create(const MpvSettings& settings, bool withoutSound);
 
     std::uint64_t Id() const { return m_wakeup.id; }
     // Handed to the player's core without waiting for it: a core busy opening a decoder or

@@ -65,7 +65,7 @@ class Server {
             *FindPlayerOperation(static_cast<std::uint32_t>(request.op));  // read as known
         switch (operation.target) {
             case Target::Service:
-                m_media.KeepPictureForNextFile();
+                operation.serve(m_media);
                 answer.ok = true;
                 return answer;
             case Target::NewGraph:

@@ -318,6 +318,8 @@ IGraphBuilder* RemoteMediaService::CreateFilterGraph() {
         return nullptr;
     WatchPlayer();
     const std::uint64_t generation = m_generation;
+    if (m_withoutSound)
+        Send(generation, MakeRequest(PlayerOp::NoSound));
     const auto answer = Call(generation, MakeRequest(PlayerOp::Create));
     if (!answer || !answer->ok)
         return nullptr;

@@ -73,6 +73,8 @@ class RemoteMediaService : public IMediaService {
     void CoUninitialize() override {}
     IGraphBuilder* CreateFilterGraph() override;
     void KeepPictureForNextFile() override;
+    // Remembered: every player, one started anew too, hears it before its next graph.
+    void PlayWithoutSound() override { m_withoutSound = true; }
 
     // Called from the event loop when the player says its file has played to its end, once the
     // positions it reports then have arrived.
@@ -124,6 +126,7 @@ class RemoteMediaService : public IMediaService {
     std::uint64_t m_generation = 0;  // counts the players started
     std::deque<Pending> m_pending;   // in the order the player answers
     std::map<std::pair<std::uint64_t, std::uint32_t>, std::weak_ptr<RemoteGraphState>> m_graphs;
+    bool m_withoutSound = false;
     bool m_waiting = false;  // a Call waits for its answer
 };
 
