@@ -1,6 +1,7 @@
 #include "player/VideoShape.h"
 
 #include <cstdint>
+#include <numeric>
 
 namespace zelm {
 
@@ -33,6 +34,27 @@ VideoSize SeenSize(const VideoShape& shape, bool upright) {
     if (upright && (shape.rotation == 90 || shape.rotation == 270))
         seen = {seen.height, seen.width};
     return seen;
+}
+
+VideoShape ShapeOfPictureAspect(long width, long height, long aspectX, long aspectY) {
+    VideoShape shape;
+    shape.width = width;
+    shape.height = height;
+    if (width <= 0 || height <= 0 || aspectX <= 0 || aspectY <= 0 || width > kMaxSeenSide ||
+        height > kMaxSeenSide || aspectX > kMaxSeenSide || aspectY > kMaxSeenSide) {
+        return shape;
+    }
+    // The pixel's width to its height: the picture's aspect over the frame's.
+    std::uint64_t x = static_cast<std::uint64_t>(aspectX) * static_cast<std::uint64_t>(height);
+    std::uint64_t y = static_cast<std::uint64_t>(aspectY) * static_cast<std::uint64_t>(width);
+    const std::uint64_t common = std::gcd(x, y);
+    x /= common;
+    y /= common;
+    if (x <= UINT32_MAX && y <= UINT32_MAX) {
+        shape.pixelAspectX = static_cast<std::uint32_t>(x);
+        shape.pixelAspectY = static_cast<std::uint32_t>(y);
+    }
+    return shape;
 }
 
 }  // namespace zelm

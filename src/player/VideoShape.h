@@ -32,4 +32,9 @@ inline constexpr long kMaxSeenSide = 65536;
 // size.
 VideoSize SeenSize(const VideoShape& shape, bool upright);
 
+// A width x height frame meant to be seen at the picture aspect aspectX:aspectY (as DirectShow's
+// renderers say it, 16:9 for a 720 x 576 frame of wide pixels): its pixels' shape, reduced.
+// Square pixels where a term is not positive or the reduced shape does not fit 32 bits.
+VideoShape ShapeOfPictureAspect(long width, long height, long aspectX, long aspectY);
+
 }  // namespace zelm

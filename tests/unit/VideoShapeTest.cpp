@@ -44,5 +44,32 @@ TEST(VideoShape, TheSizeSeenFromTheStoredFrameThePixelShapeAndTheTurn) {
     }
 }
 
+// DirectShow's renderers give the picture's aspect, not the pixels'.
+TEST(VideoShape, ThePixelShapeOfAFrameMeantForAPictureAspect) {
+    struct Case {
+        long width, height, aspectX, aspectY;
+        const char* shape;
+        const char* seen;
+    };
+    const Case cases[] = {
+        {720, 576, 16, 9, "64:45", "1024 576"},
+        {720, 480, 4, 3, "8:9", "720 540"},
+        {640, 480, 4, 3, "1:1", "640 480"},
+        {640, 360, 640, 360, "1:1", "640 360"},  // a renderer that gives the frame itself
+        {720, 576, 0, 9, "1:1", "720 576"},
+        {720, 576, -16, 9, "1:1", "720 576"},
+        {0, 576, 16, 9, "1:1", "0 576"},
+        {720, 576, 100000, 9, "1:1", "720 576"},
+        {65536, 65535, 65535, 65536, "1:1", "65536 65535"},  // past 32 bits once reduced
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const VideoShape shape = ShapeOfPictureAspect(c.width, c.height, c.aspectX, c.aspectY);
+        EXPECT_EQ(std::to_string(shape.pixelAspectX) + ":" + std::to_string(shape.pixelAspectY),
+                  c.shape);
+        EXPECT_EQ(Text(SeenSize(shape, true)), c.seen);
+    }
+}
+
 }  // namespace
 }  // namespace zelm
