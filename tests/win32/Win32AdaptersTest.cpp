@@ -147,6 +147,19 @@ TEST(MediaFoundationShape, ReadFromTheSystemsMediaTypesAndAStreamsCurrentType) {
         type->Release();
     }
 
+    // A decoder's frame of 1088 lines holding 1080; an aperture outside the frame counts not.
+    for (const auto& [lines, shape] :
+         {std::pair{1080u, "1920x1080 1:1 0"}, std::pair{1100u, "1920x1088 1:1 0"}}) {
+        SCOPED_TRACE(shape);
+        IMFMediaType* type = make(false, false, false);
+        MFSetAttributeSize(type, MF_MT_FRAME_SIZE, 1920, 1088);
+        MFVideoArea area{};
+        area.Area = {1920, static_cast<LONG>(lines)};
+        type->SetBlob(MF_MT_MINIMUM_DISPLAY_APERTURE, reinterpret_cast<UINT8*>(&area), sizeof area);
+        EXPECT_EQ(Text(ReadVideoShape(*type)), shape);
+        type->Release();
+    }
+
     // A source's stream: its handler's current type.
     IMFMediaType* type = make(true, true, true);
     IMFStreamDescriptor* stream = nullptr;
