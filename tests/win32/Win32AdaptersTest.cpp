@@ -1,12 +1,16 @@
 // The Win32 adapters against the real thing, under wine or Windows: the registry, the guard's
-// named mutex and window class, optional libraries.
+// named mutex and window class, optional libraries, what a Media Foundation media type says of
+// the picture's shape.
 #include "platform/win32/Win32Api.h"
 
 #include <gtest/gtest.h>
 // After <windows.h>.
 #include <tlhelp32.h>
 
+#include <string>
+
 #include "app/DetectInstance.h"
+#include "platform/win32/MediaFoundationShape.h"
 #include "platform/win32/Win32Registry.h"
 #include "platform/win32/Win32SaverWindow.h"
 #include "platform/win32/Win32Services.h"
@@ -103,6 +107,72 @@ TEST(Libraries, AbsentLibrariesAndEntriesAreNull) {
     EXPECT_NE(loader.Find(kernel, "GetTickCount"), nullptr);
     EXPECT_EQ(loader.Find(kernel, "System_Agent_Detect"), nullptr);
     loader.Free(kernel);
+}
+
+std::string Text(const VideoShape& shape) {
+    return std::to_string(shape.width) + "x" + std::to_string(shape.height) + " " +
+           std::to_string(shape.pixelAspectX) + ":" + std::to_string(shape.pixelAspectY) + " " +
+           std::to_string(shape.rotation);
+}
+
+// Media Foundation's own attribute store: each pair packed into 64 bits the way the system
+// packs it (width and numerator in the high half), and what a type leaves out.
+TEST(MediaFoundationShape, ReadFromTheSystemsMediaTypesAndAStreamsCurrentType) {
+    ASSERT_EQ(MFStartup(MF_VERSION, MFSTARTUP_LITE), S_OK);
+    auto make = [](bool size, bool aspect, bool rotation) {
+        IMFMediaType* type = nullptr;
+        EXPECT_EQ(MFCreateMediaType(&type), S_OK);
+        type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
+        type->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_H264);
+        if (size)
+            MFSetAttributeSize(type, MF_MT_FRAME_SIZE, 720, 576);
+        if (aspect)
+            MFSetAttributeRatio(type, MF_MT_PIXEL_ASPECT_RATIO, 64, 45);
+        if (rotation)
+            type->SetUINT32(MF_MT_VIDEO_ROTATION, MFVideoRotationFormat_270);
+        return type;
+    };
+    const struct {
+        bool size, aspect, rotation;
+        const char* shape;
+    } cases[] = {
+        {true, true, true, "720x576 64:45 270"},
+        {true, false, false, "720x576 1:1 0"},
+        {false, true, false, "0x0 64:45 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        IMFMediaType* type = make(c.size, c.aspect, c.rotation);
+        EXPECT_EQ(Text(ReadVideoShape(*type)), c.shape);
+        type->Release();
+    }
+
+    // A decoder's frame of 1088 lines holding 1080; an aperture outside the frame counts not.
+    for (const auto& [lines, shape] :
+         {std::pair{1080u, "1920x1080 1:1 0"}, std::pair{1100u, "1920x1088 1:1 0"}}) {
+        SCOPED_TRACE(shape);
+        IMFMediaType* type = make(false, false, false);
+        MFSetAttributeSize(type, MF_MT_FRAME_SIZE, 1920, 1088);
+        MFVideoArea area{};
+        area.Area = {1920, static_cast<LONG>(lines)};
+        type->SetBlob(MF_MT_MINIMUM_DISPLAY_APERTURE, reinterpret_cast<UINT8*>(&area), sizeof area);
+        EXPECT_EQ(Text(ReadVideoShape(*type)), shape);
+        type->Release();
+    }
+
+    // A source's stream: its handler's current type.
+    IMFMediaType* type = make(true, true, true);
+    IMFStreamDescriptor* stream = nullptr;
+    ASSERT_EQ(MFCreateStreamDescriptor(0, 1, &type, &stream), S_OK);
+    EXPECT_EQ(Text(ReadVideoShape(*stream)), "0x0 1:1 0");  // no current type yet
+    IMFMediaTypeHandler* handler = nullptr;
+    ASSERT_EQ(stream->GetMediaTypeHandler(&handler), S_OK);
+    ASSERT_EQ(handler->SetCurrentMediaType(type), S_OK);
+    EXPECT_EQ(Text(ReadVideoShape(*stream)), "720x576 64:45 270");
+    handler->Release();
+    stream->Release();
+    type->Release();
+    MFShutdown();
 }
 
 }  // namespace

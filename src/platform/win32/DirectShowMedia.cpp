@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "player/VideoShape.h"
+
 namespace zelm {
 
 namespace {
@@ -65,12 +67,27 @@ class DirectShowGraph final : public zelm::IGraphBuilder,
         return Query(IID_IMediaPosition, m_position) ? this : nullptr;
     }
 
+    // The size seen: the renderer stretches the picture to the box it is given, so a frame of
+    // non-square pixels is placed at the picture aspect its decoder gives (a renderer that
+    // knows none gives the frame's own, or fails).
     void GetVideoSize(long& width, long& height) override {
         long w = 0, h = 0;
-        if (SUCCEEDED(m_video->GetVideoSize(&w, &h))) {
-            width = w;
-            height = h;
+        if (FAILED(m_video->GetVideoSize(&w, &h)))
+            return;
+        // Asked once: the ping-pong motion asks for the size at every tick.
+        if (!m_aspectRead) {
+            m_aspectRead = true;
+            ::IBasicVideo2* video = nullptr;
+            if (SUCCEEDED(
+                    m_graph->QueryInterface(IID_IBasicVideo2, reinterpret_cast<void**>(&video)))) {
+                if (FAILED(video->GetPreferredAspectRatio(&m_aspectX, &m_aspectY)))
+                    m_aspectX = m_aspectY = 0;
+                video->Release();
+            }
         }
+        const VideoSize seen = SeenSize(ShapeOfPictureAspect(w, h, m_aspectX, m_aspectY), true);
+        width = seen.width;
+        height = seen.height;
     }
 
     void put_Owner(WindowHandle owner) override { m_window->put_Owner(ToOaHwnd(owner)); }
@@ -115,6 +132,8 @@ class DirectShowGraph final : public zelm::IGraphBuilder,
 
     int m_references = 1;
     bool m_inPart = false;
+    bool m_aspectRead = false;
+    long m_aspectX = 0, m_aspectY = 0;  // the picture aspect its renderer gives; 0 for none
     ::IGraphBuilder* m_graph;
     ::IBasicVideo* m_video = nullptr;
     ::IVideoWindow* m_window = nullptr;

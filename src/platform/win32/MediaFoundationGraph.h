@@ -11,6 +11,7 @@
 #include "platform/win32/ComSupport.h"
 #include "platform/win32/MediaFoundationEntries.h"
 #include "platform/win32/Win32Api.h"
+#include "player/VideoShape.h"
 #include "player/WholeGraph.h"
 // After <windows.h>, like the headers in MediaFoundationEntries.h.
 #include <mferror.h>
@@ -100,7 +101,8 @@ class MediaFoundationGraph final : public zelm::WholeGraph {
     RECT m_picture{};
     bool m_placed = false;
     bool m_visible = true;
-    SIZE m_videoSize{};
+    SIZE m_videoSize{};  // the renderer's, where the source's type gives no frame size
+    VideoShape m_shape;  // the video stream's, as its source describes it
     std::optional<long> m_attenuation;  // the last level asked for
     double m_duration = 0.0;
     double m_position = 0.0;            // the last known, or the one asked for

@@ -30,8 +30,16 @@ HWND MakeHiddenWindow() {
                            nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
+// The size the picture is seen at. The enhanced video renderer turns no picture (its
+// documentation names no turn; Media Foundation documents turning only in the Video Processor
+// MFT), so a turned clip is seen on its side; it stretches the picture to the box it is given,
+// so non-square pixels are seen at their shape once the box has it.
 void MediaFoundationGraph::GetVideoSize(long& width, long& height) {
-    if (m_videoSize.cx > 0 && m_videoSize.cy > 0) {
+    const VideoSize seen = SeenSize(m_shape, false);
+    if (seen.width > 0 && seen.height > 0) {
+        width = seen.width;
+        height = seen.height;
+    } else if (m_videoSize.cx > 0 && m_videoSize.cy > 0) {
         width = m_videoSize.cx;
         height = m_videoSize.cy;
     }

@@ -3,6 +3,8 @@
 // the session once it is connected; and letting all of it go.
 #include "platform/win32/MediaFoundationGraph.h"
 
+#include "platform/win32/MediaFoundationShape.h"
+
 #include <atomic>
 #include <limits>
 #include <mutex>
@@ -138,6 +140,7 @@ bool MediaFoundationGraph::OpenSource(const std::string& path) {
 // The first video stream to the renderer, the first sound stream (when asked, and there is
 // one: sound says so afterwards) to the speakers; the rest are left out.
 bool MediaFoundationGraph::StartSession(bool& sound) {
+    m_shape = {};
     IMFTopology* topology = nullptr;
     if (FAILED(m_mf.createMediaSession(nullptr, &m_session)) ||
         FAILED(m_mf.createTopology(&topology))) {
@@ -161,10 +164,12 @@ bool MediaFoundationGraph::StartSession(bool& sound) {
             handler->Release();
         }
         IMFActivate* renderer = nullptr;
-        if (selected && major == MFMediaType_Video && !video)
+        if (selected && major == MFMediaType_Video && !video) {
             video = SUCCEEDED(m_mf.createVideoRendererActivate(m_hiddenWindow, &renderer));
-        else if (selected && major == MFMediaType_Audio && withSound && !sound)
+            m_shape = video ? ReadVideoShape(*stream) : VideoShape{};
+        } else if (selected && major == MFMediaType_Audio && withSound && !sound) {
             sound = SUCCEEDED(m_mf.createAudioRendererActivate(&renderer));
+        }
         if (renderer)
             AddBranch(*topology, *stream, *renderer);
         else if (selected)
