@@ -15,6 +15,7 @@
 
 #include "Media.h"
 #include "SettingsFile.h"
+#include "platform/mpv/MpvMedia.h"
 
 namespace zelm::bench {
 
@@ -146,11 +147,23 @@ void Pace() {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
-std::vector<std::string> MpvCommand(const std::vector<std::string>& files) {
-    std::vector<std::string> argv = {"mpv",          "--no-config", "--fs",     "--vo=gpu",
-                                     "--gpu-sw=yes", "--ao=null",   "--osc=no", "--really-quiet"};
+std::vector<std::string> MpvCommand(const std::vector<std::string>& files, bool muted) {
+    std::vector<std::string> argv = {"mpv", "--fs", "--really-quiet"};
+    for (const auto& [name, value] : MpvPlayerOptions(muted)) {
+        if (name != "pause")
+            argv.push_back("--" + name + "=" + value);
+    }
+    if (muted)
+        argv.push_back("--mute=yes");
     argv.insert(argv.end(), files.begin(), files.end());
     return argv;
+}
+
+std::string MpvCommandLine(bool muted) {
+    std::string line;
+    for (const std::string& word : MpvCommand({}, muted))
+        line += (line.empty() ? "" : " ") + word;
+    return line;
 }
 
 std::vector<int> ProcessTree(int pid) {

@@ -58,8 +58,12 @@ class BenchWorld {
 // measured most of a core.
 void Pace();
 
-// Plain mpv on the same video output as zelm's player: full screen, software GL.
-std::vector<std::string> MpvCommand(const std::vector<std::string>& files);
+// Plain mpv, full screen, with zelm's player's own options (the player's pause at the load
+// aside: it plays at once), so that both sides do the same work; muted as the player is with
+// "Mute" set: no sound output.
+std::vector<std::string> MpvCommand(const std::vector<std::string>& files, bool muted = false);
+// The command without its files, as one line for the benches' headings.
+std::string MpvCommandLine(bool muted = false);
 
 // The program with process id pid and every process below it, as /proc shows them now.
 std::vector<int> ProcessTree(int pid);

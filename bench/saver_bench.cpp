@@ -85,41 +85,32 @@ Usage PlayAndMeasure(BenchWorld& world, const std::vector<std::string>& argv) {
     return usage;
 }
 
-void FirstFrame(BenchWorld& world, const std::string& zelm, const std::string& clip) {
-    world.WriteSettings({clip}, {{"VideoSize", 1}});
+// One clip's start to first frame, zelm /s and plain mpv with the same options, muted or not
+// on both sides ("Mute" in zelm's settings; mpv muted as zelm's player is).
+void FirstFrame(BenchWorld& world, const std::string& zelm, const std::string& clip,
+                const char* what, bool muted) {
+    world.WriteSettings({clip}, {{"VideoSize", 1}, {"Mute", muted ? 1 : 0}});
     const std::vector<std::string> saver = {zelm, "/s"};
-    const auto mpv = MpvCommand({clip});
+    const auto mpv = MpvCommand({clip}, muted);
     const auto [zelmMs, mpvMs] = WarmThenInterleave(
         kFirstFramePairs, [&] { return StartToFirstFrame(world, saver); },
         [&] { return StartToFirstFrame(world, mpv); });
     std::printf(
-        "\nStart to first frame (fork/exec to red at the screen centre), "
-        "1280x720 H.264 20 s, one untimed warm-up each, then pairs:\n");
+        "\nStart to first frame (fork/exec to red at the screen centre), %s, %s; one untimed "
+        "warm-up each, then %d pairs; mpv: %s <clip>\n",
+        what, muted ? "muted (zelm: \"Mute\")" : "not muted", kFirstFramePairs,
+        MpvCommandLine(muted).c_str());
     PrintSide("zelm /s", zelmMs, "ms");
     PrintSide("mpv --fs", mpvMs, "ms");
     PrintRatio("ratio of medians zelm/mpv", zelmMs, mpvMs);
 }
 
-// The same with sound in the clip and "Mute" set; mpv muted too, with zelm's player's own
-// options, so that both sides do the same work.
-void MutedFirstFrame(BenchWorld& world, const std::string& zelm, const std::string& clip) {
-    world.WriteSettings({clip}, {{"VideoSize", 1}, {"Mute", 1}});
-    const std::vector<std::string> saver = {zelm, "/s"};
-    std::vector<std::string> mpv = MpvCommand({});
-    mpv.insert(mpv.end(), {"--mute=yes", "--video-latency-hacks=yes", "--hwdec=no", "--ytdl=no",
-                           "--sub-auto=no", "--audio-file-auto=no", "--keep-open=yes",
-                           "--input-default-bindings=no", "--osd-level=0", clip});
-    const auto [zelmMs, mpvMs] = WarmThenInterleave(
-        kFirstFramePairs, [&] { return StartToFirstFrame(world, saver); },
-        [&] { return StartToFirstFrame(world, mpv); });
-    std::printf(
-        "\nStart to first frame, muted, 1280x720 H.264 with an AAC tone, 20 s; zelm with \"Mute\", "
-        "mpv with --mute=yes and zelm's player's options (%s):\n",
-        "--video-latency-hacks=yes --hwdec=no --ytdl=no --sub-auto=no --audio-file-auto=no "
-        "--keep-open=yes --input-default-bindings=no --osd-level=0");
-    PrintSide("zelm /s", zelmMs, "ms");
-    PrintSide("mpv --fs", mpvMs, "ms");
-    PrintRatio("ratio of medians zelm/mpv", zelmMs, mpvMs);
+// Every first-frame figure: a silent clip, and a clip with sound muted and not.
+void FirstFrames(BenchWorld& world, const std::string& zelm, const std::string& silent,
+                 const std::string& withSound) {
+    FirstFrame(world, zelm, silent, "1280x720 H.264 20 s, no sound track", false);
+    FirstFrame(world, zelm, withSound, "1280x720 H.264 with an AAC tone, 20 s", true);
+    FirstFrame(world, zelm, withSound, "1280x720 H.264 with an AAC tone, 20 s", false);
 }
 
 void CpuAndMemory(BenchWorld& world, const std::string& zelm, const std::string& clip) {
@@ -190,16 +181,16 @@ void Idle(BenchWorld& world, const std::string& zelm) {
 
 int main(int argc, char** argv) {
     const bool firstFrameOnly = argc == 3 && std::string(argv[2]) == "--first-frame";
-    const bool mutedOnly = argc == 3 && std::string(argv[2]) == "--first-frame-muted";
-    if (argc < 2 || (argc == 3 && !firstFrameOnly && !mutedOnly) || argc > 3) {
-        std::fprintf(stderr, "usage: %s <path of zelm> [--first-frame | --first-frame-muted]\n",
-                     argv[0]);
+    if (argc < 2 || (argc == 3 && !firstFrameOnly) || argc > 3) {
+        std::fprintf(stderr, "usage: %s <path of zelm> [--first-frame]\n", argv[0]);
         return 2;
     }
     const std::string zelm = argv[1];
     const std::string clip720 = RedH264(1280, 720, 20);
     const std::string clip1080 = RedH264(1920, 1080, 25);
-    if (clip720.empty() || clip1080.empty())
+    const std::string withSound =
+        zelm::test::H264Clip("red-1280x720-20s-tone.mp4", {"red"}, 1280, 720, 20);
+    if (clip720.empty() || clip1080.empty() || withSound.empty())
         return 1;
     BenchWorld world;
     if (!world.Ok()) {
@@ -207,21 +198,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf(
-        "Xvfb %s 1920x1080x24; red solid-colour clips without sound; vo=gpu gpu-sw=yes on both "
-        "sides; mpv: %s <clip>; zelm's player has no option for ao, and the clips have no audio "
-        "track, so neither plays sound\n",
-        world.Display().c_str(),
-        "mpv --no-config --fs --vo=gpu --gpu-sw=yes --ao=null --osc=no "
-        "--really-quiet");
-    if (mutedOnly) {
-        const std::string withSound =
-            zelm::test::H264Clip("red-1280x720-20s-tone.mp4", {"red"}, 1280, 720, 20);
-        if (withSound.empty())
-            return 1;
-        MutedFirstFrame(world, zelm, withSound);
-        return 0;
-    }
-    FirstFrame(world, zelm, clip720);
+        "Xvfb %s 1920x1080x24; red solid-colour clips; plain mpv gets zelm's player's own "
+        "options (vo=gpu gpu-sw=yes and the rest), so both sides do the same work\n",
+        world.Display().c_str());
+    FirstFrames(world, zelm, clip720, withSound);
     if (firstFrameOnly)
         return 0;
     CpuAndMemory(world, zelm, clip1080);

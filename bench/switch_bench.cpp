@@ -226,11 +226,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf(
-        "Xvfb %s 1920x1080x24; solid-colour clips without sound; vo=gpu gpu-sw=yes on both "
-        "sides; mpv: mpv --no-config --fs --vo=gpu --gpu-sw=yes --ao=null --osc=no "
-        "--really-quiet <clips>; zelm's player has no option for ao, and the clips have no audio "
-        "track, so neither plays sound\n",
-        world.Display().c_str());
+        "Xvfb %s 1920x1080x24; solid-colour clips without sound; mpv with zelm's player's own "
+        "options: %s <clips>\n",
+        world.Display().c_str(), MpvCommandLine().c_str());
     BetweenTwoFiles(world, zelm);
     if (longRun)
         LongRun(world, zelm);

@@ -1,5 +1,6 @@
-// `zelm /s` and the sound output: muted, its player opens none (no sound server hears from it);
-// with sound in a session without a message bus, it starts no bus of its own.
+// `zelm /s` and the sound output: muted, its player opens none (no sound server hears from it)
+// and shows a clip's first picture; with sound in a session without a message bus, it starts no
+// bus of its own.
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -87,6 +88,57 @@ TEST_F(SaverE2E, WithSoundInASessionWithoutABusThePlayerStartsNone) {
     ASSERT_TRUE(WaitUntil([&] { return screen->PixelAt(320, 240).Name() == "blue"; },
                           test::kEventTimeoutMs));
     EXPECT_EQ(test::BusesOn(server->Display()), before);
+    zelm->Signal(SIGTERM);
+    EXPECT_EQ(zelm->Wait(60), 0);
+}
+
+// Muted, a clip with sound shows its very first picture: one red frame of half a second, then
+// blue, at two frames a second. A first picture drawn before the sound starts and lost would
+// leave black until the blue one.
+TEST_F(SaverE2E, MutedTheFirstPictureOfAClipWithSoundShows) {
+    const std::string clip = test::MediaClip("sound-one-red-frame-then-blue-2fps.mp4",
+                                             {"-f",
+                                              "lavfi",
+                                              "-i",
+                                              "color=c=red:s=160x120:d=0.5:r=2",
+                                              "-f",
+                                              "lavfi",
+                                              "-i",
+                                              "color=c=blue:s=160x120:d=3:r=2",
+                                              "-f",
+                                              "lavfi",
+                                              "-i",
+                                              "sine=frequency=440:duration=3.5",
+                                              "-filter_complex",
+                                              "[0:v][1:v]concat=n=2:v=1:a=0[v]",
+                                              "-map",
+                                              "[v]",
+                                              "-map",
+                                              "2:a",
+                                              "-c:a",
+                                              "aac",
+                                              "-c:v",
+                                              "libx264",
+                                              "-preset",
+                                              "veryfast",
+                                              "-pix_fmt",
+                                              "yuv420p",
+                                              "-r",
+                                              "2"});
+    ASSERT_FALSE(clip.empty());
+    StartServer();
+    Settings({clip}, {{"PasswordDelay", 60}, {"Mute", 1}, {"VideoSize", 1}});
+    Start({"/s"});
+    std::string first;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string seen = screen->PixelAt(320, 240).Name();
+            if (seen == "red" || seen == "blue")
+                first = seen;
+            return !first.empty();
+        },
+        test::kEventTimeoutMs, 2));
+    EXPECT_EQ(first, "red");
     zelm->Signal(SIGTERM);
     EXPECT_EQ(zelm->Wait(60), 0);
 }

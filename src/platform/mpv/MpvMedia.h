@@ -21,9 +21,15 @@ namespace zelm {
 class MpvGraph;
 class MpvPlayer;
 
+using MpvOptions = std::vector<std::pair<std::string, std::string>>;
+
+// The options every player is made with, besides the window it draws into: without a sound
+// output when told. The benches give plain mpv the same.
+MpvOptions MpvPlayerOptions(bool withoutSound);
+
 struct MpvSettings {
     // Options set on every player after the built-in ones (tests use ao=pcm, for example).
-    std::vector<std::pair<std::string, std::string>> extraOptions;
+    MpvOptions extraOptions;
     // How long a build waits for the file to load or fail.
     int loadTimeoutMs = 10000;
     // Called when a load has passed that bound: the player may stay stuck in it (a file on a

@@ -27,13 +27,8 @@ bool HasVideoDecoderDevice() {
 
 }  // namespace
 
-bool MpvPlayer::Create(const MpvSettings& settings, bool withoutSound) {
-    if (!window.Create())
-        return false;
-    mpv = mpv_create();
-    if (!mpv)
-        return false;
-    const std::pair<const char*, std::string> options[] = {
+MpvOptions MpvPlayerOptions(bool withoutSound) {
+    MpvOptions options = {
         {"vo", "gpu"},
         {"gpu-sw", "yes"},  // a software renderer is fine: Xvfb, virtual machines
         {"hwdec", HasVideoDecoderDevice() ? "auto-safe" : "no"},
@@ -60,24 +55,29 @@ bool MpvPlayer::Create(const MpvSettings& settings, bool withoutSound) {
         {"cursor-autohide", "no"},
         {"keepaspect", "no"},  // the picture fills the window; the engine keeps the aspect
         {"pause", "yes"},      // nothing plays before Run
-        {"wid", std::to_string(window.Handle())},
     };
+    // Muted, no sound device is opened; a null output keeps the file's timing.
+    if (withoutSound)
+        options.emplace_back("ao", "null");
+    return options;
+}
+
+bool MpvPlayer::Create(const MpvSettings& settings, bool withoutSound) {
+    if (!window.Create())
+        return false;
+    mpv = mpv_create();
+    if (!mpv)
+        return false;
+    MpvOptions options = MpvPlayerOptions(withoutSound);
+    options.emplace_back("wid", std::to_string(window.Handle()));
+    options.insert(options.end(), settings.extraOptions.begin(), settings.extraOptions.end());
     // A player without one of its options could take input or draw elsewhere: none at all.
     for (const auto& [name, value] : options) {
-        if (!SetOption(name, value))
-            return false;
-    }
-    // Muted, no sound device is opened; a null output keeps the file's timing.
-    if (withoutSound && !SetOption("ao", "null"))
-        return false;
-    for (const auto& [name, value] : settings.extraOptions) {
         if (!SetOption(name.c_str(), value))
             return false;
     }
-    // The first picture shows without waiting for the frame after it (a frame sooner at the
-    // start; a saver has no sound to keep in step with it then). mpv may drop this option
-    // some day: a player without it still plays.
-    mpv_set_option_string(mpv, "video-latency-hacks", "yes");
+    // Not "video-latency-hacks": in a window of ours it draws the first picture before the
+    // sound starts, unseen, and the next one comes a frame later (40 ms at 25 fps).
     if (mpv_initialize(mpv) < 0)
         return false;
     // What playback asks for comes with the events, so that answers never wait for the
