@@ -208,7 +208,8 @@ TEST_F(SaverE2E, AButtonEndsIt) {
     EXPECT_EQ(zelm->Wait(60), 0);
 }
 
-// Playing over all monitors or the primary only, the screen is locked: every monitor is covered.
+// Playing over all monitors or the primary only, the screen is locked: every monitor is covered,
+// and the picture is centred on the area played on.
 TEST_F(SaverE2E, MultiMonitorsOrNotEveryMonitorIsCovered) {
     twoMonitors = std::make_unique<test::TwoMonitorServer>();
     ASSERT_FALSE(twoMonitors->Display().empty()) << "Xorg with the dummy driver did not start";
@@ -219,17 +220,29 @@ TEST_F(SaverE2E, MultiMonitorsOrNotEveryMonitorIsCovered) {
     ASSERT_TRUE(
         WaitUntil([&] { return screen->PixelAt(1000, 240).r > 200; }, test::kEventTimeoutMs))
         << screen->PixelAt(1000, 240).Text();
-    for (int spanning : {1, 0}) {
-        SCOPED_TRACE(spanning);
-        Settings({test::ColourClip("red", 160, 120, 10)}, {{"MMonitors", spanning}});
+    struct Case {
+        int spanning, aspect;
+        int left, width;  // of the picture, always 480 high
+    };
+    const Case cases[] = {
+        {1, 0, 0, 1280},   // stretched over both monitors
+        {1, 1, 320, 640},  // 4:3 in the middle of both
+        {0, 1, 0, 640},    // the primary only; the other monitor black
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.spanning) + " " + std::to_string(c.aspect));
+        Settings({test::ColourClip("red", 160, 120, 10)},
+                 {{"MMonitors", c.spanning}, {"MaintainAspect", c.aspect}});
         Start({"/s"});
-        // Full screen with the aspect kept: 640 x 480 centred on the primary monitor.
-        ASSERT_TRUE(WaitUntil([&] { return Red(320, 240); }, test::kEventTimeoutMs));
+        const int middle = c.left + c.width / 2;
+        ASSERT_TRUE(WaitUntil([&] { return Red(middle, 240); }, test::kEventTimeoutMs))
+            << screen->PixelAt(middle, 240).Text();
+        EXPECT_EQ(MisplacedRedBox(*screen, c.left, 0, c.width, 480, 1280, 480), "");
         const test::Rgb right = screen->PixelAt(1000, 240);
-        EXPECT_TRUE(right.IsBlack()) << right.Text();
+        EXPECT_TRUE(right.IsBlack() || c.left + c.width > 1000) << right.Text();
         zelm->Signal(SIGTERM);
         EXPECT_EQ(zelm->Wait(60), 0);
-        ASSERT_TRUE(WaitUntil([&] { return !Red(320, 240); }, test::kEventTimeoutMs));
+        ASSERT_TRUE(WaitUntil([&] { return !Red(middle, 240); }, test::kEventTimeoutMs));
     }
 }
 

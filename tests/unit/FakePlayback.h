@@ -154,8 +154,6 @@ class FakeHost : public IPlaybackHost {
         saverRunning = running;
         return previous;
     }
-    int ScreenWidth() override { return screenWidth; }
-    int ScreenHeight() override { return screenHeight; }
     void StartTimer() override { m_log.push_back("StartTimer"); }
     void StopTimer() override { m_log.push_back("StopTimer"); }
     void RequestClose() override { m_log.push_back("RequestClose"); }
@@ -164,8 +162,6 @@ class FakeHost : public IPlaybackHost {
     }
 
     bool saverRunning = false;
-    int screenWidth = 1280;
-    int screenHeight = 1024;
 
   private:
     CallLog& m_log;

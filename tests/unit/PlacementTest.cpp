@@ -78,15 +78,30 @@ TEST_F(Placement, FitAndCentreOnOneMonitor) {
     }
 }
 
-TEST_F(Placement, TwoMonitorsSideBySide) {
-    Screens(saver, 3840, 1080, 3840, 1080);
-    host.screenWidth = 1920;
-    host.screenHeight = 1080;
+// Spanning all monitors, the picture is centred on the whole area, wherever the primary is.
+TEST_F(Placement, AcrossMonitorsThePictureIsCentredOnTheArea) {
+    struct Case {
+        const char* monitors;
+        int areaW, areaH;
+        long w, h;
+        bool aspect;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"side by side", 3840, 1080, 1920, 1080, true, "960 0 1920 1080"},
+        {"side by side", 3840, 1080, 1920, 1080, false, "0 0 3840 1080"},
+        {"side by side", 3840, 1080, 640, 480, true, "1200 0 1440 1080"},
+        {"one above the other", 1920, 2160, 1920, 1080, true, "0 540 1920 1080"},
+        {"one above the other", 1920, 2160, 1920, 1080, false, "0 0 1920 2160"},
+        {"a wider one beside", 4480, 1440, 1920, 1080, false, "0 0 4480 1440"},
+    };
     saver.m_nVideoSize = 1;
-    saver.m_bMaintainAspect = true;
-    EXPECT_EQ(Place(saver, 1920, 1080), "0 0 1920 1080");
-    saver.m_bMaintainAspect = false;
-    EXPECT_EQ(Place(saver, 1920, 1080), "-960 0 3840 1080");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.monitors) + " " + c.expected);
+        Screens(saver, c.areaW, c.areaH, c.areaW, c.areaH);
+        saver.m_bMaintainAspect = c.aspect;
+        EXPECT_EQ(Place(saver, c.w, c.h), c.expected);
+    }
 }
 
 // The size a picture is seen at: pixels made square, then a quarter turn exchanges the sides.
