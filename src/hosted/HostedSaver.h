@@ -53,8 +53,6 @@ class CHostedSaver : public CSaverPlayback, private IPlaybackHost {
     // IPlaybackHost: the host's window is the screen; nothing of the desktop is touched.
     WindowHandle OwnWindow() override { return m_platform.Handle(); }
     bool SetScreenSaverRunning(bool) override { return false; }
-    int ScreenWidth() override { return m_size.width; }
-    int ScreenHeight() override { return m_size.height; }
     void StartTimer() override {}  // the tick runs for the whole life
     void StopTimer() override {}
     void RequestClose() override {}  // a file that fails leaves the window black

@@ -50,10 +50,10 @@ void CSaverPlayback::PlaceVideo() {
     if (m_bMaintainAspect)
         FitAspect(w, h);
 
-    // Centred on a box of the primary screen's size at the window's top-left corner, each
+    // Centred on the area the window covers (every monitor when it spans them all), each
     // term halved on its own.
-    const int left = m_services.host.ScreenWidth() / 2 - m_nPictureWidth / 2;
-    const int top = m_services.host.ScreenHeight() / 2 - m_nPictureHeight / 2;
+    const int left = m_nAreaWidth / 2 - m_nPictureWidth / 2;
+    const int top = m_nAreaHeight / 2 - m_nPictureHeight / 2;
     m_pVideoWindow->SetWindowPosition(left, top, m_nPictureWidth, m_nPictureHeight);
 }
 

@@ -18,9 +18,6 @@ class IPlaybackHost {
     virtual WindowHandle OwnWindow() = 0;
     // Tells the platform whether a screen saver runs; returns the previous state.
     virtual bool SetScreenSaverRunning(bool running) = 0;
-    // The primary screen's size.
-    virtual int ScreenWidth() = 0;
-    virtual int ScreenHeight() = 0;
     // The window's timer, close request and the end of the process's event loop.
     virtual void StartTimer() = 0;
     virtual void StopTimer() = 0;

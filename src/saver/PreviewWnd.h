@@ -55,8 +55,6 @@ class CPreviewWnd : public CPreviewPlayback, private IPlaybackHost {
     // IPlaybackHost: the preview uses only its window, the timer and the quit request.
     WindowHandle OwnWindow() override { return m_platform.Handle(); }
     bool SetScreenSaverRunning(bool) override { return false; }
-    int ScreenWidth() override { return 0; }
-    int ScreenHeight() override { return 0; }
     void RequestClose() override {}
     void PostQuitMessage(int exitCode) override {
         BoundTheEnd();

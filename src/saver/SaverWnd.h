@@ -180,8 +180,6 @@ class CSaverWnd : public CSaverPlayback, private IPlaybackHost {
         m_bPrevSaverRunning = m_platform.SetScreenSaverRunning(running);
         return m_bPrevSaverRunning;
     }
-    int ScreenWidth() override { return m_platform.ScreenWidth(); }
-    int ScreenHeight() override { return m_platform.ScreenHeight(); }
     void PostQuitMessage(int) override { m_platform.DestroyWindow(); }
 
     ISaverPlatform& m_platform;

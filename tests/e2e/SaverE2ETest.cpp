@@ -37,6 +37,65 @@ TEST_F(SaverE2E, FixedSizeKeepsTheAspectAndIsCentred) {
     EXPECT_TRUE(screen->PixelAt(483, 240).IsBlack());
 }
 
+// The red picture stands at left, top, width x height: red just inside each edge, black just
+// outside it wherever that is on the screen; the first point that is not says where and what.
+std::string MisplacedRedBox(test::TestScreen& screen, int left, int top, int width, int height,
+                            int screenWidth, int screenHeight) {
+    const int right = left + width - 1, bottom = top + height - 1;
+    const int midX = left + width / 2, midY = top + height / 2;
+    std::vector<std::pair<int, int>> red = {
+        {left + 2, midY}, {right - 2, midY}, {midX, top + 2}, {midX, bottom - 2}};
+    std::vector<std::pair<int, int>> black = {
+        {left - 3, midY}, {right + 3, midY}, {midX, top - 3}, {midX, bottom + 3}};
+    for (const auto& [x, y] : red) {
+        if (!screen.PixelAt(x, y).IsRed())
+            return std::to_string(x) + "," + std::to_string(y) + " " + screen.PixelAt(x, y).Text();
+    }
+    for (const auto& [x, y] : black) {
+        const bool on = x >= 0 && y >= 0 && x < screenWidth && y < screenHeight;
+        if (on && !screen.PixelAt(x, y).IsBlack())
+            return std::to_string(x) + "," + std::to_string(y) + " " + screen.PixelAt(x, y).Text();
+    }
+    return "";
+}
+
+// Each picture size and the aspect work from the size a clip is meant to be seen at: turned a
+// quarter, a phone's clip stands upright; wide pixels make a 720 x 576 clip 16:9.
+TEST_F(SaverE2E, PicturesTakeTheirDisplayedShape) {
+    StartServer({"-screen", "0", "1280x720x24"});
+    const std::string turned =
+        test::MediaClip("red-640x360-turned.mp4", {"-i", test::ColourClip("red", 640, 360, 10),
+                                                   "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+    const std::string widePixels =
+        test::MediaClip("red-720x576-sar64-45.mp4",
+                        {"-f", "lavfi", "-i", "color=c=red:s=720x576:d=10:r=25", "-vf",
+                         "setsar=64/45", "-c:v", "mpeg4", "-q:v", "2", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(turned.empty() || widePixels.empty());
+    struct Case {
+        const char* what;
+        const std::string& clip;
+        int videoSize;
+        int left, top, width, height;
+    };
+    const Case cases[] = {
+        // 360 x 640 fitted into 1280 x 720: 405 x 720, pillarboxed.
+        {"turned, full screen", turned, 1, 438, 0, 405, 720},
+        {"wide pixels, own size", widePixels, 0, 128, 72, 1024, 576},
+        {"wide pixels, full screen", widePixels, 1, 0, 0, 1280, 720},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings({c.clip}, {{"VideoSize", c.videoSize}, {"MaintainAspect", 1}});
+        Start({"/s"});
+        ASSERT_TRUE(WaitUntil([&] { return Red(640, 360); }, test::kEventTimeoutMs))
+            << screen->PixelAt(640, 360).Text();
+        EXPECT_EQ(MisplacedRedBox(*screen, c.left, c.top, c.width, c.height, 1280, 720), "");
+        zelm->Signal(SIGTERM);
+        EXPECT_EQ(zelm->Wait(60), 0);
+        ASSERT_TRUE(WaitUntil([&] { return !Red(640, 360); }, test::kEventTimeoutMs));
+    }
+}
+
 TEST_F(SaverE2E, PingPongMoves) {
     StartServer();
     Settings({test::ColourClip("red", 64, 48, 10)}, {{"VideoSize", 2}});
@@ -149,7 +208,8 @@ TEST_F(SaverE2E, AButtonEndsIt) {
     EXPECT_EQ(zelm->Wait(60), 0);
 }
 
-// Playing over all monitors or the primary only, the screen is locked: every monitor is covered.
+// Playing over all monitors or the primary only, the screen is locked: every monitor is covered,
+// and the picture is centred on the area played on.
 TEST_F(SaverE2E, MultiMonitorsOrNotEveryMonitorIsCovered) {
     twoMonitors = std::make_unique<test::TwoMonitorServer>();
     ASSERT_FALSE(twoMonitors->Display().empty()) << "Xorg with the dummy driver did not start";
@@ -160,17 +220,29 @@ TEST_F(SaverE2E, MultiMonitorsOrNotEveryMonitorIsCovered) {
     ASSERT_TRUE(
         WaitUntil([&] { return screen->PixelAt(1000, 240).r > 200; }, test::kEventTimeoutMs))
         << screen->PixelAt(1000, 240).Text();
-    for (int spanning : {1, 0}) {
-        SCOPED_TRACE(spanning);
-        Settings({test::ColourClip("red", 160, 120, 10)}, {{"MMonitors", spanning}});
+    struct Case {
+        int spanning, aspect;
+        int left, width;  // of the picture, always 480 high
+    };
+    const Case cases[] = {
+        {1, 0, 0, 1280},   // stretched over both monitors
+        {1, 1, 320, 640},  // 4:3 in the middle of both
+        {0, 1, 0, 640},    // the primary only; the other monitor black
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.spanning) + " " + std::to_string(c.aspect));
+        Settings({test::ColourClip("red", 160, 120, 10)},
+                 {{"MMonitors", c.spanning}, {"MaintainAspect", c.aspect}});
         Start({"/s"});
-        // Full screen with the aspect kept: 640 x 480 centred on the primary monitor.
-        ASSERT_TRUE(WaitUntil([&] { return Red(320, 240); }, test::kEventTimeoutMs));
+        const int middle = c.left + c.width / 2;
+        ASSERT_TRUE(WaitUntil([&] { return Red(middle, 240); }, test::kEventTimeoutMs))
+            << screen->PixelAt(middle, 240).Text();
+        EXPECT_EQ(MisplacedRedBox(*screen, c.left, 0, c.width, 480, 1280, 480), "");
         const test::Rgb right = screen->PixelAt(1000, 240);
-        EXPECT_TRUE(right.IsBlack()) << right.Text();
+        EXPECT_TRUE(right.IsBlack() || c.left + c.width > 1000) << right.Text();
         zelm->Signal(SIGTERM);
         EXPECT_EQ(zelm->Wait(60), 0);
-        ASSERT_TRUE(WaitUntil([&] { return !Red(320, 240); }, test::kEventTimeoutMs));
+        ASSERT_TRUE(WaitUntil([&] { return !Red(middle, 240); }, test::kEventTimeoutMs));
     }
 }
 

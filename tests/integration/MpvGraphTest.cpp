@@ -89,6 +89,43 @@ TEST_F(MpvGraph, ThePictureIsWhereAndAsLargeAsAsked) {
     EXPECT_TRUE(WaitUntil([&] { return screen->PixelAt(200, 100).IsBlack(); }, 5000));
 }
 
+// The size reported is the one the picture is seen at: libmpv gives the stored size, the pixel
+// shape and the turn apart.
+TEST_F(MpvGraph, TheSizeIsTheDisplayedOne) {
+    const std::string plain = test::ColourClip("red", 640, 360, 3);
+    const auto turned = [&](int degrees) {
+        return test::MediaClip(
+            "red-640x360-" + std::to_string(degrees) + ".mp4",
+            {"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=" + std::to_string(degrees)});
+    };
+    const auto pixels = [](int across, int down) {
+        const std::string sar = std::to_string(across) + "/" + std::to_string(down);
+        return test::MediaClip(
+            "red-720x576-sar" + std::to_string(across) + "-" + std::to_string(down) + ".mp4",
+            {"-f", "lavfi", "-i", "color=c=red:s=720x576:d=3:r=25", "-vf", "setsar=" + sar, "-c:v",
+             "libx264", "-pix_fmt", "yuv420p"});
+    };
+    struct Case {
+        std::string clip;
+        long width, height;
+    };
+    const Case cases[] = {
+        {plain, 640, 360},        {turned(90), 360, 640},      {turned(270), 360, 640},
+        {turned(180), 640, 360},  {pixels(64, 45), 1024, 576}, {pixels(16, 15), 768, 576},
+        {pixels(8, 9), 720, 648},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clip);
+        ASSERT_FALSE(c.clip.empty());
+        BuiltGraph g;
+        ASSERT_TRUE(g.Build(media, c.clip));
+        long w = 0, h = 0;
+        g.m_pBasicVideo->GetVideoSize(w, h);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+    }
+}
+
 TEST_F(MpvGraph, PreviewStyleShowsAtOnceAndFillsItsRectangle) {
     const std::string blue = test::ColourClip("blue", 320, 240, 3);
     ASSERT_FALSE(blue.empty());

@@ -21,8 +21,6 @@ class WindowHost : public IPlaybackHost {
     explicit WindowHost(WindowHandle window) : m_window(window) {}
     WindowHandle OwnWindow() override { return m_window; }
     bool SetScreenSaverRunning(bool) override { return false; }
-    int ScreenWidth() override { return 640; }
-    int ScreenHeight() override { return 480; }
     void StartTimer() override {}
     void StopTimer() override {}
     void RequestClose() override { ++closeRequests; }

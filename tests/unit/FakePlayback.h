@@ -155,8 +155,6 @@ class FakeHost : public IPlaybackHost {
         saverRunning = running;
         return previous;
     }
-    int ScreenWidth() override { return screenWidth; }
-    int ScreenHeight() override { return screenHeight; }
     void StartTimer() override { m_log.push_back("StartTimer"); }
     void StopTimer() override { m_log.push_back("StopTimer"); }
     void RequestClose() override { m_log.push_back("RequestClose"); }
@@ -165,8 +163,6 @@ class FakeHost : public IPlaybackHost {
     }
 
     bool saverRunning = false;
-    int screenWidth = 1280;
-    int screenHeight = 1024;
 
   private:
     CallLog& m_log;

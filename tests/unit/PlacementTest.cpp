@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "FakeFolders.h"
 #include "FakePlayback.h"
 #include "FakeRegistryStore.h"
+#include "player/PictureShape.h"
+#include "player/PlayerProtocol.h"
 #include "player/SaverPlayback.h"
 #include "settings/Settings.h"
 
@@ -74,15 +78,67 @@ TEST_F(Placement, FitAndCentreOnOneMonitor) {
     }
 }
 
-TEST_F(Placement, TwoMonitorsSideBySide) {
-    Screens(saver, 3840, 1080, 3840, 1080);
-    host.screenWidth = 1920;
-    host.screenHeight = 1080;
+// Spanning all monitors, the picture is centred on the whole area, wherever the primary is.
+TEST_F(Placement, AcrossMonitorsThePictureIsCentredOnTheArea) {
+    struct Case {
+        const char* monitors;
+        int areaW, areaH;
+        long w, h;
+        bool aspect;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"side by side", 3840, 1080, 1920, 1080, true, "960 0 1920 1080"},
+        {"side by side", 3840, 1080, 1920, 1080, false, "0 0 3840 1080"},
+        {"side by side", 3840, 1080, 640, 480, true, "1200 0 1440 1080"},
+        {"one above the other", 1920, 2160, 1920, 1080, true, "0 540 1920 1080"},
+        {"one above the other", 1920, 2160, 1920, 1080, false, "0 0 1920 2160"},
+        {"a wider one beside", 4480, 1440, 1920, 1080, false, "0 0 4480 1440"},
+    };
     saver.m_nVideoSize = 1;
-    saver.m_bMaintainAspect = true;
-    EXPECT_EQ(Place(saver, 1920, 1080), "0 0 1920 1080");
-    saver.m_bMaintainAspect = false;
-    EXPECT_EQ(Place(saver, 1920, 1080), "-960 0 3840 1080");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.monitors) + " " + c.expected);
+        Screens(saver, c.areaW, c.areaH, c.areaW, c.areaH);
+        saver.m_bMaintainAspect = c.aspect;
+        EXPECT_EQ(Place(saver, c.w, c.h), c.expected);
+    }
+}
+
+// The size a picture is seen at: pixels made square, then a quarter turn exchanges the sides.
+TEST(DisplaySize, WidePixelsTallPixelsAndTurns) {
+    struct Case {
+        StoredPicture stored;
+        long width, height;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {{640, 360, 1.0, 0}, 640, 360},
+        {{640, 360, 1.0, 90}, 360, 640},
+        {{640, 360, 1.0, 270}, 360, 640},
+        {{640, 360, 1.0, 180}, 640, 360},
+        {{640, 360, 1.0, -90}, 360, 640},
+        {{640, 360, 1.0, 450}, 360, 640},
+        {{720, 576, 64.0 / 45.0, 0}, 1024, 576},   // PAL 16:9
+        {{720, 576, 16.0 / 15.0, 0}, 768, 576},    // PAL 4:3
+        {{720, 480, 8.0 / 9.0, 0}, 720, 540},      // NTSC 4:3: tall pixels heighten
+        {{720, 576, 64.0 / 45.0, 90}, 576, 1024},  // both
+        {{640, 360, 0.0, 0}, 640, 360},            // no pixel shape known: square
+        {{640, 360, -2.0, 0}, 640, 360},
+        {{640, 360, nan, 0}, 640, 360},
+        {{640, 360, std::numeric_limits<double>::infinity(), 0}, 640, 360},
+        {{640, 360, 1e12, 0}, kMaxPictureSide, 360},  // bounded, never overflowing
+        {{640, 360, 1e-12, 0}, 640, kMaxPictureSide},
+        {{0, 0, 64.0 / 45.0, 90}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored.width) + "x" + std::to_string(c.stored.height) + " " +
+                     std::to_string(c.stored.pixelAspect) + " " +
+                     std::to_string(c.stored.rotation));
+        long w = -1, h = -1;
+        DisplaySize(c.stored, w, h);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+    }
 }
 
 TEST_F(Placement, EachFileIsFittedFromTheFullArea) {

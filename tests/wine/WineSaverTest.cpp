@@ -211,6 +211,66 @@ TEST_F(WineSaver, EachPictureSizeOnA1280By1024Screen) {
     }
 }
 
+// Spanning two monitors side by side, the primary on the left, the picture is centred on both.
+// wine takes its monitors from RandR's outputs (of Xinerama's screens it saw only the first),
+// so the server is the dummy driver's with a second output switched on. wine's session belongs to
+// one X server: this test's runs on that one, the world's ended before each run and started again
+// by the next test.
+TEST_F(WineSaver, SpanningTwoMonitorsThePictureIsCentredOnBoth) {
+    const std::string red = ColourClip("red", 640, 480, 30);
+    ResizableServer two;
+    ASSERT_FALSE(two.Display().empty()) << "Xorg with the dummy driver did not start";
+    Environment onTwo = Env();
+    onTwo["DISPLAY"] = two.Display();
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--fb", "1280x480"},
+          {"--addmode", "DUMMY1", "640x480"},
+          {"--output", "DUMMY1", "--mode", "640x480", "--right-of", "DUMMY0"}}) {
+        args.insert(args.begin(), "xrandr");
+        ASSERT_EQ(RunQuietly(args, onTwo), 0);
+    }
+    // A query probes the outputs; wine reads only the state the last probe left.
+    ASSERT_EQ(RunQuietly({"xrandr", "--query"}, onTwo), 0);
+    const auto endSession = [](const Environment& env) {
+        RunProcess({"wineserver", "-k"}, env, 30);
+        RunProcess({"wineserver", "-w"}, env, 30);
+    };
+    TestScreen monitors(two.Display());
+    ASSERT_TRUE(monitors.Ok());
+    monitors.SetDesktopColour(0xffffff);
+    const auto at = [&](int x, int y) { return monitors.PixelAt(x, y); };
+    const struct {
+        unsigned keepAspect;
+        int left, width;  // of the picture, 480 high
+    } cases[] = {
+        {0, 0, 1280},   // over both monitors
+        {1, 320, 640},  // 4:3 in the middle of both
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keepAspect);
+        ASSERT_TRUE(World().ImportReg(ConfigText({red}, {{"NumFiles", 1},
+                                                         {"MMonitors", 1},
+                                                         {"VideoSize", 1},
+                                                         {"MaintainAspect", c.keepAspect}})));
+        endSession(World().env);
+        startTicks = ticks.Now();
+        BackgroundProcess saver({"wine", ZELM_WINDOWS_MODULE, "/s"}, onTwo, Output::Discard);
+        const int right = c.left + c.width - 1;
+        ASSERT_TRUE(WaitUntil([&] { return IsRed(at(640, 240)); }, kEventTimeoutMs))
+            << at(640, 240).Text();
+        for (const auto& [x, y] : {std::pair{c.left + 2, 240}, {right - 2, 240}, {640, 2}})
+            EXPECT_TRUE(IsRed(at(x, y))) << x << "," << y << " " << at(x, y).Text();
+        if (c.left > 0) {
+            for (const int x : {c.left - 3, right + 3})
+                EXPECT_TRUE(IsBlack(at(x, 240))) << x << " " << at(x, 240).Text();
+        }
+        ASSERT_TRUE(Ticking(saver));
+        Xdotool({"key", "space"}, onTwo);
+        EXPECT_TRUE(Ended(saver));
+        endSession(onTwo);
+    }
+}
+
 TEST_F(WineSaver, PlaysTheListInOrderAndEndsAtAFileThatCannotBeOpened) {
     const std::vector<std::string> list = {ColourClip("red", 320, 240, 2),
                                            ColourClip("blue", 320, 240, 2),

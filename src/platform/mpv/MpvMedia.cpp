@@ -10,6 +10,7 @@
 
 #include "platform/mpv/MpvPlayer.h"
 #include "platform/posix/Log.h"
+#include "player/PictureShape.h"
 #include "player/WholeGraph.h"
 
 namespace zelm {
@@ -223,10 +224,31 @@ class MpvGraph final : public WholeGraph {
         }
     }
 
-    bool ReadSize() {
-        return mpv_get_property(m_mpv, "width", MPV_FORMAT_INT64, &m_width) >= 0 &&
-               mpv_get_property(m_mpv, "height", MPV_FORMAT_INT64, &m_height) >= 0 && m_width > 0 &&
-               m_height > 0;
+    // The picture's size as it is seen, from the stream's stored size, pixel shape and turn:
+    // the demuxer's view once the file is loaded, the decoder's once a frame is out. libmpv's
+    // own display sizes come only with the first frame, and its video-params/dw and dh leave
+    // the turn out.
+    bool ReadSize(bool decoded = true) {
+        const std::string from = decoded ? "video-params/" : "current-tracks/video/demux-";
+        const auto integer = [&](const std::string& name) {
+            std::int64_t value = 0;
+            return mpv_get_property(m_mpv, name.c_str(), MPV_FORMAT_INT64, &value) >= 0 ? value : 0;
+        };
+        // A stream that names neither shape nor turn has square pixels and stands as stored.
+        double aspect = 1.0;
+        if (mpv_get_property(m_mpv, (from + "par").c_str(), MPV_FORMAT_DOUBLE, &aspect) < 0)
+            aspect = 1.0;
+        const StoredPicture stored{
+            static_cast<long>(integer(from + "w")), static_cast<long>(integer(from + "h")), aspect,
+            static_cast<long>(
+                integer(decoded ? "video-params/rotate" : "current-tracks/video/demux-rotation"))};
+        if (stored.width <= 0 || stored.height <= 0)
+            return false;
+        long width = 0, height = 0;
+        DisplaySize(stored, width, height);
+        m_width = width;
+        m_height = height;
+        return true;
     }
 
     bool HasVideo() {
@@ -262,7 +284,7 @@ class MpvGraph final : public WholeGraph {
                     // The container's size is known as soon as the file is loaded, before
                     // the first frame is decoded: the window is placed before the player
                     // draws into it.
-                    if (!HasVideo() || ReadSize())
+                    if (!HasVideo() || ReadSize(false))
                         return true;
                     loaded = true;  // a stream that names no size: its first frame will
                     break;
