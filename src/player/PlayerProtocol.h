@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "player/GraphInterfaces.h"
+#include "player/VideoShape.h"
 
 namespace zelm {
 
@@ -104,8 +105,9 @@ inline PlayerRequest MakeRequest(PlayerOp op, std::uint32_t graph = 0) {
 
 // Longer paths than this cannot be opened anywhere; a request with one is refused.
 inline constexpr std::size_t kMaxPlayerPath = 32768;
-// The largest side of a picture an answer may report; a larger one is malformed.
-inline constexpr std::int64_t kMaxPictureSide = 1 << 16;
+// The largest side of a picture an answer may report (the largest a picture is seen at); a
+// larger one is malformed.
+inline constexpr std::int64_t kMaxPictureSide = kMaxSeenSide;
 // Sizes of the packets: a request is its header and its path.
 inline constexpr std::size_t kRequestHeaderBytes = 48;
 inline constexpr std::size_t kAnswerBytes = 32;

@@ -1,11 +1,23 @@
 #include "player/VideoShape.h"
 
+#include <cmath>
 #include <cstdint>
 #include <numeric>
 
 namespace zelm {
 
 namespace {
+
+// x:y reduced into shape; left square when either term does not fit 32 bits.
+void SetPixelAspect(VideoShape& shape, std::uint64_t x, std::uint64_t y) {
+    const std::uint64_t common = std::gcd(x, y);
+    x /= common;
+    y /= common;
+    if (x <= UINT32_MAX && y <= UINT32_MAX) {
+        shape.pixelAspectX = static_cast<std::uint32_t>(x);
+        shape.pixelAspectY = static_cast<std::uint32_t>(y);
+    }
+}
 
 // a * num / den, rounded to the nearest; 0 when past kMaxSeenSide.
 long Scaled(long a, std::uint32_t num, std::uint32_t den) {
@@ -45,14 +57,27 @@ VideoShape ShapeOfPictureAspect(long width, long height, long aspectX, long aspe
         return shape;
     }
     // The pixel's width to its height: the picture's aspect over the frame's.
-    std::uint64_t x = static_cast<std::uint64_t>(aspectX) * static_cast<std::uint64_t>(height);
-    std::uint64_t y = static_cast<std::uint64_t>(aspectY) * static_cast<std::uint64_t>(width);
-    const std::uint64_t common = std::gcd(x, y);
-    x /= common;
-    y /= common;
-    if (x <= UINT32_MAX && y <= UINT32_MAX) {
-        shape.pixelAspectX = static_cast<std::uint32_t>(x);
-        shape.pixelAspectY = static_cast<std::uint32_t>(y);
+    SetPixelAspect(shape, static_cast<std::uint64_t>(aspectX) * static_cast<std::uint64_t>(height),
+                   static_cast<std::uint64_t>(aspectY) * static_cast<std::uint64_t>(width));
+    return shape;
+}
+
+VideoShape ShapeOfPixelAspect(long width, long height, double pixelAspect) {
+    VideoShape shape;
+    shape.width = width;
+    shape.height = height;
+    constexpr double kUnit = 65536;
+    constexpr double kLargest = UINT32_MAX;
+    if (!std::isfinite(pixelAspect) || pixelAspect <= 0)
+        return shape;
+    if (pixelAspect >= 1) {
+        const double x = std::round(pixelAspect * kUnit);
+        if (x <= kLargest)
+            SetPixelAspect(shape, static_cast<std::uint64_t>(x), 65536);
+    } else {
+        const double y = std::round(kUnit / pixelAspect);
+        if (y <= kLargest)
+            SetPixelAspect(shape, 65536, static_cast<std::uint64_t>(y));
     }
     return shape;
 }

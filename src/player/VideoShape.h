@@ -37,4 +37,9 @@ VideoSize SeenSize(const VideoShape& shape, bool upright);
 // Square pixels where a term is not positive or the reduced shape does not fit 32 bits.
 VideoShape ShapeOfPictureAspect(long width, long height, long aspectX, long aspectY);
 
+// A width x height frame whose pixels' shape is given as a number, their width over their height
+// (as libmpv gives it): that shape to within 1/65536, reduced. Square pixels where the number is
+// not positive and finite or the shape does not fit 32 bits.
+VideoShape ShapeOfPixelAspect(long width, long height, double pixelAspect);
+
 }  // namespace zelm

@@ -5,7 +5,6 @@
 #include "FakeFolders.h"
 #include "FakePlayback.h"
 #include "FakeRegistryStore.h"
-#include "player/PictureShape.h"
 #include "player/PlayerProtocol.h"
 #include "player/SaverPlayback.h"
 #include "settings/Settings.h"
@@ -101,43 +100,6 @@ TEST_F(Placement, AcrossMonitorsThePictureIsCentredOnTheArea) {
         Screens(saver, c.areaW, c.areaH, c.areaW, c.areaH);
         saver.m_bMaintainAspect = c.aspect;
         EXPECT_EQ(Place(saver, c.w, c.h), c.expected);
-    }
-}
-
-// The size a picture is seen at: pixels made square, then a quarter turn exchanges the sides.
-TEST(DisplaySize, WidePixelsTallPixelsAndTurns) {
-    struct Case {
-        StoredPicture stored;
-        long width, height;
-    };
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const Case cases[] = {
-        {{640, 360, 1.0, 0}, 640, 360},
-        {{640, 360, 1.0, 90}, 360, 640},
-        {{640, 360, 1.0, 270}, 360, 640},
-        {{640, 360, 1.0, 180}, 640, 360},
-        {{640, 360, 1.0, -90}, 360, 640},
-        {{640, 360, 1.0, 450}, 360, 640},
-        {{720, 576, 64.0 / 45.0, 0}, 1024, 576},   // PAL 16:9
-        {{720, 576, 16.0 / 15.0, 0}, 768, 576},    // PAL 4:3
-        {{720, 480, 8.0 / 9.0, 0}, 720, 540},      // NTSC 4:3: tall pixels heighten
-        {{720, 576, 64.0 / 45.0, 90}, 576, 1024},  // both
-        {{640, 360, 0.0, 0}, 640, 360},            // no pixel shape known: square
-        {{640, 360, -2.0, 0}, 640, 360},
-        {{640, 360, nan, 0}, 640, 360},
-        {{640, 360, std::numeric_limits<double>::infinity(), 0}, 640, 360},
-        {{640, 360, 1e12, 0}, kMaxPictureSide, 360},  // bounded, never overflowing
-        {{640, 360, 1e-12, 0}, 640, kMaxPictureSide},
-        {{0, 0, 64.0 / 45.0, 90}, 0, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.stored.width) + "x" + std::to_string(c.stored.height) + " " +
-                     std::to_string(c.stored.pixelAspect) + " " +
-                     std::to_string(c.stored.rotation));
-        long w = -1, h = -1;
-        DisplaySize(c.stored, w, h);
-        EXPECT_EQ(w, c.width);
-        EXPECT_EQ(h, c.height);
     }
 }
 

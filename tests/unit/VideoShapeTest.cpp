@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "player/VideoShape.h"
@@ -68,6 +69,28 @@ TEST(VideoShape, ThePixelShapeOfAFrameMeantForAPictureAspect) {
         EXPECT_EQ(std::to_string(shape.pixelAspectX) + ":" + std::to_string(shape.pixelAspectY),
                   c.shape);
         EXPECT_EQ(Text(SeenSize(shape, true)), c.seen);
+    }
+}
+
+// libmpv gives the pixels' shape as a number.
+TEST(VideoShape, ThePixelShapeGivenAsANumber) {
+    struct Case {
+        double pixelAspect;
+        const char* seen;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {1.0, "720 576"},         {64.0 / 45.0, "1024 576"},  // PAL 16:9
+        {16.0 / 15.0, "768 576"},                             // PAL 4:3
+        {8.0 / 9.0, "720 648"},                               // tall pixels heighten
+        {0.0, "720 576"},         {-2.0, "720 576"},
+        {nan, "720 576"},         {std::numeric_limits<double>::infinity(), "720 576"},
+        {1e12, "720 576"},  // past 32 bits: square, never overflowing
+        {1e-12, "720 576"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pixelAspect);
+        EXPECT_EQ(Text(SeenSize(ShapeOfPixelAspect(720, 576, c.pixelAspect), true)), c.seen);
     }
 }
 

@@ -10,7 +10,7 @@
 
 #include "platform/mpv/MpvPlayer.h"
 #include "platform/posix/Log.h"
-#include "player/PictureShape.h"
+#include "player/VideoShape.h"
 #include "player/WholeGraph.h"
 
 namespace zelm {
@@ -238,16 +238,15 @@ class MpvGraph final : public WholeGraph {
         double aspect = 1.0;
         if (mpv_get_property(m_mpv, (from + "par").c_str(), MPV_FORMAT_DOUBLE, &aspect) < 0)
             aspect = 1.0;
-        const StoredPicture stored{
-            static_cast<long>(integer(from + "w")), static_cast<long>(integer(from + "h")), aspect,
-            static_cast<long>(
-                integer(decoded ? "video-params/rotate" : "current-tracks/video/demux-rotation"))};
-        if (stored.width <= 0 || stored.height <= 0)
+        VideoShape shape = ShapeOfPixelAspect(static_cast<long>(integer(from + "w")),
+                                              static_cast<long>(integer(from + "h")), aspect);
+        if (shape.width <= 0 || shape.height <= 0)
             return false;
-        long width = 0, height = 0;
-        DisplaySize(stored, width, height);
-        m_width = width;
-        m_height = height;
+        shape.rotation = static_cast<std::uint32_t>(
+            integer(decoded ? "video-params/rotate" : "current-tracks/video/demux-rotation"));
+        const VideoSize seen = SeenSize(shape, true);  // libmpv turns the picture itself
+        m_width = seen.width;
+        m_height = seen.height;
         return true;
     }
 
