@@ -7,27 +7,119 @@
 
 namespace zelm {
 
-MediaFoundationGraph::~MediaFoundationGraph() {
-    const bool closed = m_session && SUCCEEDED(m_session->Close()) &&
-                        Await([this] { return m_closed; }, kAnswerTimeoutMs);
-    if (closed)
-        m_session->Shutdown();
-    else if (m_session)
-        NoteStuck();
-    LetGo();
+namespace {
+
+// Handles this thread's sent messages (a renderer may send some) until done() or the time is
+// out; posted ones, the ticks among them, wait.
+bool AwaitMessages(const std::function<bool()>& done, DWORD timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (done())
+            return true;
+        if (GetTickCount64() >= end)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+}  // namespace
+
+// COM stays started on this thread for as long as the session lives, whatever the graphs'
+// own brackets do.
+MediaFoundationRun::~MediaFoundationRun() {
+    EndSession();
     if (m_hiddenWindow)
         DestroyWindow(m_hiddenWindow);
     // Media Foundation's shutdown waits for the work on its threads to end, which a stuck
     // session's never does: after one, Media Foundation is left running.
-    if (!m_stuck)
-        m_mf.shutdown();
+    if (!stuck)
+        mf.shutdown();
+    if (m_comStarted)
+        CoUninitialize();
+}
+
+IMFMediaSession* MediaFoundationRun::Session() {
+    if (!m_comStarted)
+        m_comStarted = SUCCEEDED(CoInitialize(nullptr));
+    if (!m_session && FAILED(mf.createMediaSession(nullptr, &m_session)))
+        m_session = nullptr;
+    return m_session;
+}
+
+HWND MediaFoundationRun::HiddenWindow() {
+    if (!m_hiddenWindow)
+        m_hiddenWindow = MakeHiddenWindow();
+    return m_hiddenWindow;
+}
+
+void MediaFoundationRun::Abandon() {
+    stuck = true;
+    ReleaseAndClear(m_session);
+}
+
+void MediaFoundationRun::EndSession() {
+    if (!m_session)
+        return;
+    bool closed = false;
+    const bool closing = SUCCEEDED(m_session->Close());
+    if (closing && AwaitMessages(
+                       [&] {
+                           IMFMediaEvent* event = nullptr;
+                           while (!closed &&
+                                  SUCCEEDED(m_session->GetEvent(MF_EVENT_FLAG_NO_WAIT, &event)) &&
+                                  event) {
+                               MediaEventType type = MEUnknown;
+                               event->GetType(&type);
+                               event->Release();
+                               closed = type == MESessionClosed;
+                           }
+                           return closed;
+                       },
+                       kAnswerTimeoutMs)) {
+        m_session->Shutdown();
+        ReleaseAndClear(m_session);
+        return;
+    }
+    Abandon();
+}
+
+// The session is left to the next file, stopped and without this file's topology; a session
+// that failed this file, or never connected it, is ended, so that the next file gets a new one.
+MediaFoundationGraph::~MediaFoundationGraph() {
+    if (m_session && (m_failed || !m_connected))
+        m_run.EndSession();
+    else if (m_session && !Finish()) {
+        NoteStuck();
+        m_run.Abandon();
+    }
+    LetGo();
+}
+
+// Stops the session if it plays and takes this file's topology out of it; false when it does
+// not answer.
+bool MediaFoundationGraph::Finish() {
+    HandleEvents();
+    m_running = false;
+    m_nextStart.reset();
+    if (m_started && !m_stopped) {
+        if (!m_stopping && FAILED(m_session->Stop()))
+            return false;
+        m_stopping = true;
+        if (!Await([this] { return m_stopped; }, kAnswerTimeoutMs))
+            return false;
+    }
+    m_session->ClearTopologies();
+    m_session->SetTopology(MFSESSION_SETTOPOLOGY_CLEAR_CURRENT, nullptr);
+    return true;
 }
 
 bool MediaFoundationGraph::RenderFile(const std::string& path) {
-    if (path.empty() || m_session)
+    if (path.empty() || m_session || m_source)
         return false;
     m_path = path;
-    m_hiddenWindow = MakeHiddenWindow();
+    m_hiddenWindow = m_run.HiddenWindow();
     m_target = m_hiddenWindow;
     return m_hiddenWindow && Open();
 }
@@ -92,6 +184,7 @@ void MediaFoundationGraph::put_CurrentPosition(double seconds) {
 // start, in the same window at the same level.
 void MediaFoundationGraph::Reopen() {
     NoteStuck();
+    m_run.Abandon();
     LetGo();
     m_stopping = m_stopped = m_starting = m_started = false;
     m_target = m_hiddenWindow;
@@ -125,7 +218,7 @@ void MediaFoundationGraph::StartAtNext() {
 // a line to it, so that a test can tell that from a fault of ours. Without the variable
 // (any normal run) nothing is written.
 void MediaFoundationGraph::NoteStuck() {
-    m_stuck = true;
+    m_run.stuck = true;
     const char* path = std::getenv("ZELM_MEDIA_TRACE");
     if (!path)
         return;
@@ -186,30 +279,20 @@ void MediaFoundationGraph::HandleEvents() {
                 else if (type == MESessionEnded && !m_starting)
                     m_ended = true;
                 break;
-            case MESessionClosed:
-                m_closed = true;
-                break;
             default:
                 break;
         }
     }
 }
 
-// Handles events until done() or the time is out. Only messages that other threads send to
-// this thread's windows are delivered meanwhile (a renderer may send some); posted ones,
-// the ticks among them, wait.
+// Handles events until done() or the time is out.
 bool MediaFoundationGraph::Await(const std::function<bool()>& done, DWORD timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    for (;;) {
-        HandleEvents();
-        if (done())
-            return true;
-        if (GetTickCount64() >= end)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
-        MSG message;
-        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    return AwaitMessages(
+        [&] {
+            HandleEvents();
+            return done();
+        },
+        timeoutMs);
 }
 
 }  // namespace zelm

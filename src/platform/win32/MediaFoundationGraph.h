@@ -32,12 +32,42 @@ inline constexpr double k100nsPerSecond = 1e7;
 // The hidden window the renderer draws into while the picture has nowhere to go.
 HWND MakeHiddenWindow();
 
-// One file in one session. The session's events are taken on this thread, whenever playback
-// asks something of the graph (each tick asks for the position): no thread of ours ever
-// touches the graph.
+// What the graphs of one process share: Media Foundation, started once; one session, which plays
+// each file's topology in turn, as a play list of Media Foundation's own does (a session and
+// Media Foundation's start each leave threads and memory behind, which a long list of files
+// would pile up); and the hidden window. A session that did not answer is let go, and the next
+// file gets a new one.
+class MediaFoundationRun {
+  public:
+    explicit MediaFoundationRun(const MediaFoundationEntries& entries) : mf(entries) {}
+    // Closes the session and ends Media Foundation, unless a session got stuck.
+    ~MediaFoundationRun();
+    MediaFoundationRun(const MediaFoundationRun&) = delete;
+    MediaFoundationRun& operator=(const MediaFoundationRun&) = delete;
+
+    // The session, made when there is none; null when it cannot be made.
+    IMFMediaSession* Session();
+    HWND HiddenWindow();
+    // Lets a session that does not answer go without waiting for it.
+    void Abandon();
+    // Closes the session (bounded) and shuts it down, so that the next file gets a new one.
+    void EndSession();
+
+    const MediaFoundationEntries& mf;
+    bool stuck = false;  // a session did not answer: Media Foundation's shutdown would hang
+
+  private:
+    IMFMediaSession* m_session = nullptr;  // the run's, while this file is its topology
+    HWND m_hiddenWindow = nullptr;
+    bool m_comStarted = false;
+};
+
+// One file, as one topology of the run's session. The session's events are taken on this thread,
+// whenever playback asks something of the graph (each tick asks for the position): no thread of
+// ours ever touches the graph.
 class MediaFoundationGraph final : public zelm::WholeGraph {
   public:
-    explicit MediaFoundationGraph(const MediaFoundationEntries& mf) : m_mf(mf) {}
+    explicit MediaFoundationGraph(MediaFoundationRun& run) : m_run(run), m_mf(run.mf) {}
     ~MediaFoundationGraph() override;
 
     bool RenderFile(const std::string& path) override;
@@ -70,6 +100,7 @@ class MediaFoundationGraph final : public zelm::WholeGraph {
     bool Open();
     bool Connect(bool& sound);
     void LetGo();
+    bool Finish();
     bool OpenSource(const std::string& path);
     bool StartSession(bool& sound);
     void AddBranch(IMFTopology& topology, IMFStreamDescriptor& stream, IMFActivate& renderer);
@@ -86,11 +117,12 @@ class MediaFoundationGraph final : public zelm::WholeGraph {
     void HandleEvents();
     bool Await(const std::function<bool()>& done, DWORD timeoutMs);
 
+    MediaFoundationRun& m_run;
     const MediaFoundationEntries& m_mf;
     std::string m_path;
     IMFMediaSource* m_source = nullptr;
     IMFPresentationDescriptor* m_presentation = nullptr;
-    IMFMediaSession* m_session = nullptr;
+    IMFMediaSession* m_session = nullptr;  // the run's, while this file is its topology
     IMFVideoDisplayControl* m_display = nullptr;
     IMFSimpleAudioVolume* m_volume = nullptr;
     IMFPresentationClock* m_clock = nullptr;
@@ -114,8 +146,6 @@ class MediaFoundationGraph final : public zelm::WholeGraph {
     ULONGLONG m_stopSince = 0;
     bool m_ended = false;
     bool m_failed = false;
-    bool m_closed = false;
-    bool m_stuck = false;  // a session of this graph did not answer
 };
 
 }  // namespace zelm
