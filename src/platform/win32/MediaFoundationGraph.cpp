@@ -56,6 +56,7 @@ HWND MediaFoundationRun::HiddenWindow() {
 
 void MediaFoundationRun::Abandon() {
     stuck = true;
+    m_startedOnce = false;
     ReleaseAndClear(m_session);
 }
 
@@ -80,6 +81,7 @@ void MediaFoundationRun::EndSession() {
                        kAnswerTimeoutMs)) {
         m_session->Shutdown();
         ReleaseAndClear(m_session);
+        m_startedOnce = false;
         return;
     }
     Abandon();
@@ -88,7 +90,7 @@ void MediaFoundationRun::EndSession() {
 // The session is left to the next file, stopped and without this file's topology; a session
 // that failed this file, or never connected it, is ended, so that the next file gets a new one.
 MediaFoundationGraph::~MediaFoundationGraph() {
-    if (m_session && (m_failed || !m_connected))
+    if (m_session && (m_failed || !m_connected || !m_run.reuse))
         m_run.EndSession();
     else if (m_session && !Finish()) {
         NoteStuck();
@@ -144,7 +146,13 @@ void MediaFoundationGraph::Stop() {
 double MediaFoundationGraph::get_CurrentPosition() {
     HandleEvents();
     if (m_stopping && GetTickCount64() - m_stopSince > kAnswerTimeoutMs)
-        Reopen();
+        Reopen(true);
+    // A session that started a file before and does not start this one cannot take another
+    // presentation: this file and the later ones get sessions of their own.
+    if (m_starting && m_reused && GetTickCount64() - m_startSince > kAnswerTimeoutMs) {
+        m_run.reuse = false;
+        Reopen(false);
+    }
     if (m_ended || m_failed)
         return m_duration;
     MFTIME time = 0;
@@ -180,10 +188,11 @@ void MediaFoundationGraph::put_CurrentPosition(double seconds) {
         AwaitStop();
 }
 
-// A session that does not answer is let go and the file opened again, where it was to
-// start, in the same window at the same level.
-void MediaFoundationGraph::Reopen() {
-    NoteStuck();
+// A session that does not answer (stuck) or cannot start this file is let go and the file
+// opened again in a new one, where it was to start, in the same window at the same level.
+void MediaFoundationGraph::Reopen(bool stuck) {
+    if (stuck)
+        NoteStuck();
     m_run.Abandon();
     LetGo();
     m_stopping = m_stopped = m_starting = m_started = false;
@@ -203,12 +212,17 @@ void MediaFoundationGraph::Reopen() {
 void MediaFoundationGraph::StartAtNext() {
     PROPVARIANT start;
     PropVariantInit(&start);
+    // A file's first start is at its beginning: where a session that played another file
+    // stands is not this file's.
+    if (!m_started && !m_nextStart)
+        m_nextStart = 0.0;
     if (m_nextStart) {
         start.vt = VT_I8;
         start.hVal.QuadPart = static_cast<LONGLONG>(*m_nextStart * k100nsPerSecond);
         m_nextStart.reset();
     }
     m_starting = SUCCEEDED(m_session->Start(&GUID_NULL, &start));
+    m_startSince = GetTickCount64();
     m_started = m_started || m_starting;
     m_stopped = m_stopped && !m_starting;
 }
@@ -261,6 +275,7 @@ void MediaFoundationGraph::HandleEvents() {
                 break;
             case MESessionStarted:
                 m_starting = false;
+                m_run.NoteStarted();
                 break;
             case MEEndOfPresentation:
                 // An end from before a new start is not the new start's end.

@@ -36,7 +36,10 @@ HWND MakeHiddenWindow();
 // each file's topology in turn, as a play list of Media Foundation's own does (a session and
 // Media Foundation's start each leave threads and memory behind, which a long list of files
 // would pile up); and the hidden window. A session that did not answer is let go, and the next
-// file gets a new one.
+// file gets a new one. Wine 8's session never starts a second presentation (it listens to the
+// events of the first one's source only, so the new source's start is never heard): a session
+// that does not start its second file is let go, and from then on each file gets a session of
+// its own, closed at the file's end.
 class MediaFoundationRun {
   public:
     explicit MediaFoundationRun(const MediaFoundationEntries& entries) : mf(entries) {}
@@ -52,14 +55,19 @@ class MediaFoundationRun {
     void Abandon();
     // Closes the session (bounded) and shuts it down, so that the next file gets a new one.
     void EndSession();
+    // Whether the session now given has started a file before.
+    bool SessionStartedBefore() const { return m_startedOnce; }
+    void NoteStarted() { m_startedOnce = m_session != nullptr; }
 
     const MediaFoundationEntries& mf;
     bool stuck = false;  // a session did not answer: Media Foundation's shutdown would hang
+    bool reuse = true;   // false once a session did not start its second file
 
   private:
     IMFMediaSession* m_session = nullptr;  // the run's, while this file is its topology
     HWND m_hiddenWindow = nullptr;
     bool m_comStarted = false;
+    bool m_startedOnce = false;
 };
 
 // One file, as one topology of the run's session. The session's events are taken on this thread,
@@ -110,7 +118,7 @@ class MediaFoundationGraph final : public zelm::WholeGraph {
     void ShowPicture();
 
     // Playback and the session's events (MediaFoundationGraph.cpp).
-    void Reopen();
+    void Reopen(bool stuck);
     void StartAtNext();
     void NoteStuck();
     void AwaitStop();
@@ -144,6 +152,8 @@ class MediaFoundationGraph final : public zelm::WholeGraph {
     bool m_stopping = false;  // stopping, and the session has not yet said that it stopped
     bool m_stopped = false;   // the session has stopped: a start may follow at once
     ULONGLONG m_stopSince = 0;
+    bool m_reused = false;  // the session started a file before this one
+    ULONGLONG m_startSince = 0;
     bool m_ended = false;
     bool m_failed = false;
 };

@@ -142,6 +142,7 @@ bool MediaFoundationGraph::StartSession(bool& sound) {
     m_session = m_run.Session();
     if (!m_session || FAILED(m_mf.createTopology(&topology)))
         return false;
+    m_reused = m_run.SessionStartedBefore();
     // What the last file's topology still said is not this file's.
     for (IMFMediaEvent* event = nullptr;
          SUCCEEDED(m_session->GetEvent(MF_EVENT_FLAG_NO_WAIT, &event)) && event; event = nullptr) {
