@@ -10,15 +10,17 @@ namespace zelm {
 namespace {
 
 // Handles this thread's sent messages (a renderer may send some) until done() or the time is
-// out; posted ones, the ticks among them, wait.
-bool AwaitMessages(const std::function<bool()>& done, DWORD timeoutMs) {
+// out, or (inputEnds) until input waits in this thread's queue; posted ones, the ticks and the
+// input among them, wait.
+bool AwaitMessages(const std::function<bool()>& done, DWORD timeoutMs, bool inputEnds = false) {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     for (;;) {
         if (done())
             return true;
-        if (GetTickCount64() >= end)
+        if (GetTickCount64() >= end || (inputEnds && HIWORD(GetQueueStatus(QS_INPUT)) != 0))
             return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10,
+                                  inputEnds ? QS_SENDMESSAGE | QS_INPUT : QS_SENDMESSAGE);
         MSG message;
         PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
@@ -300,14 +302,17 @@ void MediaFoundationGraph::HandleEvents() {
     }
 }
 
-// Handles events until done() or the time is out.
+// Handles events until done() or the time is out. After a session got stuck, Media Foundation
+// may read nothing more in this process (wine's does not), and each read and build would hold
+// the window's thread for its whole bound, the saver's input with it, where no hang watch ends
+// the saver (a password due): input then ends the wait, and the file counts as unreadable.
 bool MediaFoundationGraph::Await(const std::function<bool()>& done, DWORD timeoutMs) {
     return AwaitMessages(
         [&] {
             HandleEvents();
             return done();
         },
-        timeoutMs);
+        timeoutMs, m_run.stuck);
 }
 
 }  // namespace zelm

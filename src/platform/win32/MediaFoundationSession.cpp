@@ -69,7 +69,9 @@ class ResolveDone final : public IMFAsyncCallback {
 bool MediaFoundationGraph::Open() {
     bool sound = true;
     bool connected = Connect(sound);
-    if (!connected && sound) {
+    // Without sound only when the file was read: a read that failed or ran out of time would
+    // do the same again.
+    if (!connected && sound && m_source) {
         // A session that failed a topology is not asked to take another.
         m_run.EndSession();
         LetGo();
