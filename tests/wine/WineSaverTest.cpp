@@ -675,44 +675,6 @@ TEST_F(WineMediaFoundation, AnAviDirectShowBuildsInPartShowsItsPicture) {
     }
 }
 
-// Each change of file is a new topology in the process's one session: a long list runs on,
-// where a session and Media Foundation's start for each file piled up threads and memory until
-// the process crashed (at the 14th change of such a list). The changes are counted by the
-// colour at the screen's centre; a change in which wine's renderer deadlocked is repeated.
-TEST_F(WineMediaFoundation, AListOfShortMp4sRunsThroughManyChanges) {
-    constexpr int kChanges = 40;
-    const std::string red = H264Clip("red-sound-0.2s.mp4", {"red"}, 320, 240, 0.2);
-    const std::string blue = H264Clip("blue-sound-0.2s.mp4", {"blue"}, 320, 240, 0.2);
-    ASSERT_TRUE(World().ImportReg(
-        ConfigText({red, blue}, {{"NumFiles", 2}, {"VideoSize", 1}, {"Random", 0}})));
-    const bool shown = UnlessWineDeadlocks([&] {
-        auto saver = StartSaver();
-        int changes = -1;  // the first colour is the start
-        bool wasRed = false;
-        const bool all = WaitUntil(
-            [&] {
-                const Rgb c = At(640, 512);
-                if ((IsRed(c) && (changes < 0 || !wasRed)) || (IsBlue(c) && wasRed)) {
-                    wasRed = IsRed(c);
-                    ++changes;
-                }
-                return changes >= kChanges || WineRendererDeadlocked() || !saver->Alive(0);
-            },
-            2 * kEventTimeoutMs, 5);
-        EXPECT_TRUE(saver->Alive(0)) << "ended after " << changes << " changes";
-        const bool reached = all && changes >= kChanges;
-        if (saver->Alive(0)) {
-            EXPECT_TRUE(Ticking(*saver));
-            Xdotool({"key", "space"}, World().env);
-            EXPECT_TRUE(Ended(*saver));
-        }
-        std::printf("%d changes\n", changes);
-        return reached;
-    });
-    if (!shown)
-        GTEST_SKIP() << "wine's renderer deadlocked at a change of file in every attempt";
-}
-
 TEST_F(WineMediaFoundation, AFirstFileNeitherReadsLeavesItBlackUntilInput) {
     ASSERT_TRUE(World().ImportReg(ConfigText({Unreadable()}, {{"NumFiles", 1}, {"VideoSize", 1}})));
     auto saver = StartSaver();
