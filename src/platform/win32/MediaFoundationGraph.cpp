@@ -36,7 +36,7 @@ MediaFoundationRun::~MediaFoundationRun() {
         DestroyWindow(m_hiddenWindow);
     // Media Foundation's shutdown waits for the work on its threads to end, which a stuck
     // session's never does: after one, Media Foundation is left running.
-    if (!stuck)
+    if (!abandoned)
         mf.shutdown();
     if (m_comStarted)
         CoUninitialize();
@@ -57,7 +57,7 @@ HWND MediaFoundationRun::HiddenWindow() {
 }
 
 void MediaFoundationRun::Abandon() {
-    stuck = true;
+    abandoned = true;
     m_startedOnce = false;
     ReleaseAndClear(m_session);
 }

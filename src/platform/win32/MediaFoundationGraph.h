@@ -43,7 +43,7 @@ HWND MakeHiddenWindow();
 class MediaFoundationRun {
   public:
     explicit MediaFoundationRun(const MediaFoundationEntries& entries) : mf(entries) {}
-    // Closes the session and ends Media Foundation, unless a session got stuck.
+    // Closes the session and ends Media Foundation, unless a session was let go unclosed.
     ~MediaFoundationRun();
     MediaFoundationRun(const MediaFoundationRun&) = delete;
     MediaFoundationRun& operator=(const MediaFoundationRun&) = delete;
@@ -60,8 +60,9 @@ class MediaFoundationRun {
     void NoteStarted() { m_startedOnce = m_session != nullptr; }
 
     const MediaFoundationEntries& mf;
-    bool stuck = false;  // a session did not answer: Media Foundation's shutdown would hang
-    bool reuse = true;   // false once a session did not start its second file
+    bool stuck = false;      // a session did not answer: reads may never answer either
+    bool abandoned = false;  // a session let go unclosed: Media Foundation's shutdown would hang
+    bool reuse = true;       // false once a session did not start its second file
 
   private:
     IMFMediaSession* m_session = nullptr;  // the run's, while this file is its topology
