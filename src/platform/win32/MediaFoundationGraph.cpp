@@ -7,27 +7,123 @@
 
 namespace zelm {
 
-MediaFoundationGraph::~MediaFoundationGraph() {
-    const bool closed = m_session && SUCCEEDED(m_session->Close()) &&
-                        Await([this] { return m_closed; }, kAnswerTimeoutMs);
-    if (closed)
-        m_session->Shutdown();
-    else if (m_session)
-        NoteStuck();
-    LetGo();
+namespace {
+
+// Handles this thread's sent messages (a renderer may send some) until done() or the time is
+// out, or (inputEnds) until input waits in this thread's queue; posted ones, the ticks and the
+// input among them, wait.
+bool AwaitMessages(const std::function<bool()>& done, DWORD timeoutMs, bool inputEnds = false) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (done())
+            return true;
+        if (GetTickCount64() >= end || (inputEnds && HIWORD(GetQueueStatus(QS_INPUT)) != 0))
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10,
+                                  inputEnds ? QS_SENDMESSAGE | QS_INPUT : QS_SENDMESSAGE);
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+}  // namespace
+
+// COM stays started on this thread for as long as the session lives, whatever the graphs'
+// own brackets do.
+MediaFoundationRun::~MediaFoundationRun() {
+    EndSession();
     if (m_hiddenWindow)
         DestroyWindow(m_hiddenWindow);
     // Media Foundation's shutdown waits for the work on its threads to end, which a stuck
     // session's never does: after one, Media Foundation is left running.
-    if (!m_stuck)
-        m_mf.shutdown();
+    if (!abandoned)
+        mf.shutdown();
+    if (m_comStarted)
+        CoUninitialize();
+}
+
+IMFMediaSession* MediaFoundationRun::Session() {
+    if (!m_comStarted)
+        m_comStarted = SUCCEEDED(CoInitialize(nullptr));
+    if (!m_session && FAILED(mf.createMediaSession(nullptr, &m_session)))
+        m_session = nullptr;
+    return m_session;
+}
+
+HWND MediaFoundationRun::HiddenWindow() {
+    if (!m_hiddenWindow)
+        m_hiddenWindow = MakeHiddenWindow();
+    return m_hiddenWindow;
+}
+
+void MediaFoundationRun::Abandon() {
+    abandoned = true;
+    m_startedOnce = false;
+    ReleaseAndClear(m_session);
+}
+
+void MediaFoundationRun::EndSession() {
+    if (!m_session)
+        return;
+    bool closed = false;
+    const bool closing = SUCCEEDED(m_session->Close());
+    if (closing && AwaitMessages(
+                       [&] {
+                           IMFMediaEvent* event = nullptr;
+                           while (!closed &&
+                                  SUCCEEDED(m_session->GetEvent(MF_EVENT_FLAG_NO_WAIT, &event)) &&
+                                  event) {
+                               MediaEventType type = MEUnknown;
+                               event->GetType(&type);
+                               event->Release();
+                               closed = type == MESessionClosed;
+                           }
+                           return closed;
+                       },
+                       kAnswerTimeoutMs)) {
+        m_session->Shutdown();
+        ReleaseAndClear(m_session);
+        m_startedOnce = false;
+        return;
+    }
+    Abandon();
+}
+
+// The session is left to the next file, stopped and without this file's topology; a session
+// that failed this file, or never connected it, is ended, so that the next file gets a new one.
+MediaFoundationGraph::~MediaFoundationGraph() {
+    if (m_session && (m_failed || !m_connected || !m_run.reuse))
+        m_run.EndSession();
+    else if (m_session && !Finish()) {
+        NoteStuck();
+        m_run.Abandon();
+    }
+    LetGo();
+}
+
+// Stops the session if it plays and takes this file's topology out of it; false when it does
+// not answer.
+bool MediaFoundationGraph::Finish() {
+    HandleEvents();
+    m_running = false;
+    m_nextStart.reset();
+    if (m_started && !m_stopped) {
+        if (!m_stopping && FAILED(m_session->Stop()))
+            return false;
+        m_stopping = true;
+        if (!Await([this] { return m_stopped; }, kAnswerTimeoutMs))
+            return false;
+    }
+    m_session->ClearTopologies();
+    m_session->SetTopology(MFSESSION_SETTOPOLOGY_CLEAR_CURRENT, nullptr);
+    return true;
 }
 
 bool MediaFoundationGraph::RenderFile(const std::string& path) {
-    if (path.empty() || m_session)
+    if (path.empty() || m_session || m_source)
         return false;
     m_path = path;
-    m_hiddenWindow = MakeHiddenWindow();
+    m_hiddenWindow = m_run.HiddenWindow();
     m_target = m_hiddenWindow;
     return m_hiddenWindow && Open();
 }
@@ -52,7 +148,13 @@ void MediaFoundationGraph::Stop() {
 double MediaFoundationGraph::get_CurrentPosition() {
     HandleEvents();
     if (m_stopping && GetTickCount64() - m_stopSince > kAnswerTimeoutMs)
-        Reopen();
+        Reopen(true);
+    // A session that started a file before and does not start this one cannot take another
+    // presentation: this file and the later ones get sessions of their own.
+    if (m_starting && m_reused && GetTickCount64() - m_startSince > kAnswerTimeoutMs) {
+        m_run.reuse = false;
+        Reopen(false);
+    }
     if (m_ended || m_failed)
         return m_duration;
     MFTIME time = 0;
@@ -88,10 +190,12 @@ void MediaFoundationGraph::put_CurrentPosition(double seconds) {
         AwaitStop();
 }
 
-// A session that does not answer is let go and the file opened again, where it was to
-// start, in the same window at the same level.
-void MediaFoundationGraph::Reopen() {
-    NoteStuck();
+// A session that does not answer (stuck) or cannot start this file is let go and the file
+// opened again in a new one, where it was to start, in the same window at the same level.
+void MediaFoundationGraph::Reopen(bool stuck) {
+    if (stuck)
+        NoteStuck();
+    m_run.Abandon();
     LetGo();
     m_stopping = m_stopped = m_starting = m_started = false;
     m_target = m_hiddenWindow;
@@ -110,12 +214,17 @@ void MediaFoundationGraph::Reopen() {
 void MediaFoundationGraph::StartAtNext() {
     PROPVARIANT start;
     PropVariantInit(&start);
+    // A file's first start is at its beginning: where a session that played another file
+    // stands is not this file's.
+    if (!m_started && !m_nextStart)
+        m_nextStart = 0.0;
     if (m_nextStart) {
         start.vt = VT_I8;
         start.hVal.QuadPart = static_cast<LONGLONG>(*m_nextStart * k100nsPerSecond);
         m_nextStart.reset();
     }
     m_starting = SUCCEEDED(m_session->Start(&GUID_NULL, &start));
+    m_startSince = GetTickCount64();
     m_started = m_started || m_starting;
     m_stopped = m_stopped && !m_starting;
 }
@@ -125,7 +234,7 @@ void MediaFoundationGraph::StartAtNext() {
 // a line to it, so that a test can tell that from a fault of ours. Without the variable
 // (any normal run) nothing is written.
 void MediaFoundationGraph::NoteStuck() {
-    m_stuck = true;
+    m_run.stuck = true;
     const char* path = std::getenv("ZELM_MEDIA_TRACE");
     if (!path)
         return;
@@ -168,6 +277,7 @@ void MediaFoundationGraph::HandleEvents() {
                 break;
             case MESessionStarted:
                 m_starting = false;
+                m_run.NoteStarted();
                 break;
             case MEEndOfPresentation:
                 // An end from before a new start is not the new start's end.
@@ -186,30 +296,23 @@ void MediaFoundationGraph::HandleEvents() {
                 else if (type == MESessionEnded && !m_starting)
                     m_ended = true;
                 break;
-            case MESessionClosed:
-                m_closed = true;
-                break;
             default:
                 break;
         }
     }
 }
 
-// Handles events until done() or the time is out. Only messages that other threads send to
-// this thread's windows are delivered meanwhile (a renderer may send some); posted ones,
-// the ticks among them, wait.
+// Handles events until done() or the time is out. After a session got stuck, Media Foundation
+// may read nothing more in this process (wine's does not), and each read and build would hold
+// the window's thread for its whole bound, the saver's input with it, where no hang watch ends
+// the saver (a password due): input then ends the wait, and the file counts as unreadable.
 bool MediaFoundationGraph::Await(const std::function<bool()>& done, DWORD timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    for (;;) {
-        HandleEvents();
-        if (done())
-            return true;
-        if (GetTickCount64() >= end)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
-        MSG message;
-        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    return AwaitMessages(
+        [&] {
+            HandleEvents();
+            return done();
+        },
+        timeoutMs, m_run.stuck);
 }
 
 }  // namespace zelm

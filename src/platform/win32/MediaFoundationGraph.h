@@ -33,12 +33,51 @@ inline constexpr double k100nsPerSecond = 1e7;
 // The hidden window the renderer draws into while the picture has nowhere to go.
 HWND MakeHiddenWindow();
 
-// One file in one session. The session's events are taken on this thread, whenever playback
-// asks something of the graph (each tick asks for the position): no thread of ours ever
-// touches the graph.
+// What the graphs of one process share: Media Foundation, started once; one session, which plays
+// each file's topology in turn, as a play list of Media Foundation's own does (a session and
+// Media Foundation's start each leave threads and memory behind, which a long list of files
+// would pile up); and the hidden window. A session that did not answer is let go, and the next
+// file gets a new one. Wine 8's session never starts a second presentation (it listens to the
+// events of the first one's source only, so the new source's start is never heard): a session
+// that does not start its second file is let go, and from then on each file gets a session of
+// its own, closed at the file's end.
+class MediaFoundationRun {
+  public:
+    explicit MediaFoundationRun(const MediaFoundationEntries& entries) : mf(entries) {}
+    // Closes the session and ends Media Foundation, unless a session was let go unclosed.
+    ~MediaFoundationRun();
+    MediaFoundationRun(const MediaFoundationRun&) = delete;
+    MediaFoundationRun& operator=(const MediaFoundationRun&) = delete;
+
+    // The session, made when there is none; null when it cannot be made.
+    IMFMediaSession* Session();
+    HWND HiddenWindow();
+    // Lets a session that does not answer go without waiting for it.
+    void Abandon();
+    // Closes the session (bounded) and shuts it down, so that the next file gets a new one.
+    void EndSession();
+    // Whether the session now given has started a file before.
+    bool SessionStartedBefore() const { return m_startedOnce; }
+    void NoteStarted() { m_startedOnce = m_session != nullptr; }
+
+    const MediaFoundationEntries& mf;
+    bool stuck = false;      // a session did not answer: reads may never answer either
+    bool abandoned = false;  // a session let go unclosed: Media Foundation's shutdown would hang
+    bool reuse = true;       // false once a session did not start its second file
+
+  private:
+    IMFMediaSession* m_session = nullptr;  // the run's, while this file is its topology
+    HWND m_hiddenWindow = nullptr;
+    bool m_comStarted = false;
+    bool m_startedOnce = false;
+};
+
+// One file, as one topology of the run's session. The session's events are taken on this thread,
+// whenever playback asks something of the graph (each tick asks for the position): no thread of
+// ours ever touches the graph.
 class MediaFoundationGraph final : public zelm::WholeGraph {
   public:
-    explicit MediaFoundationGraph(const MediaFoundationEntries& mf) : m_mf(mf) {}
+    explicit MediaFoundationGraph(MediaFoundationRun& run) : m_run(run), m_mf(run.mf) {}
     ~MediaFoundationGraph() override;
 
     bool RenderFile(const std::string& path) override;
@@ -71,6 +110,7 @@ class MediaFoundationGraph final : public zelm::WholeGraph {
     bool Open();
     bool Connect(bool& sound);
     void LetGo();
+    bool Finish();
     bool OpenSource(const std::string& path);
     bool StartSession(bool& sound);
     void AddBranch(IMFTopology& topology, IMFStreamDescriptor& stream, IMFActivate& renderer);
@@ -80,18 +120,19 @@ class MediaFoundationGraph final : public zelm::WholeGraph {
     void ShowPicture();
 
     // Playback and the session's events (MediaFoundationGraph.cpp).
-    void Reopen();
+    void Reopen(bool stuck);
     void StartAtNext();
     void NoteStuck();
     void AwaitStop();
     void HandleEvents();
     bool Await(const std::function<bool()>& done, DWORD timeoutMs);
 
+    MediaFoundationRun& m_run;
     const MediaFoundationEntries& m_mf;
     std::string m_path;
     IMFMediaSource* m_source = nullptr;
     IMFPresentationDescriptor* m_presentation = nullptr;
-    IMFMediaSession* m_session = nullptr;
+    IMFMediaSession* m_session = nullptr;  // the run's, while this file is its topology
     IMFVideoDisplayControl* m_display = nullptr;
     IMFSimpleAudioVolume* m_volume = nullptr;
     IMFPresentationClock* m_clock = nullptr;
@@ -114,10 +155,10 @@ class MediaFoundationGraph final : public zelm::WholeGraph {
     bool m_stopping = false;  // stopping, and the session has not yet said that it stopped
     bool m_stopped = false;   // the session has stopped: a start may follow at once
     ULONGLONG m_stopSince = 0;
+    bool m_reused = false;  // the session started a file before this one
+    ULONGLONG m_startSince = 0;
     bool m_ended = false;
     bool m_failed = false;
-    bool m_closed = false;
-    bool m_stuck = false;  // a session of this graph did not answer
 };
 
 }  // namespace zelm

@@ -12,14 +12,25 @@
 // only: a Windows without them (the "N" editions) still runs the module, with DirectShow alone.
 #pragma once
 
+#include <memory>
+
 #include "platform/win32/ComSupport.h"
 
 namespace zelm {
 
+class MediaFoundationRun;
+
+// The graphs it makes share one session, so that the service outlives them; its end closes
+// the session and ends Media Foundation.
 class MediaFoundationMediaService : public ComMediaService {
   public:
+    MediaFoundationMediaService();
+    ~MediaFoundationMediaService() override;
     // Null when Media Foundation is missing or does not start.
     IGraphBuilder* CreateFilterGraph() override;
+
+  private:
+    std::unique_ptr<MediaFoundationRun> m_run;
 };
 
 // What the session made of the last put_Volume, read back from its audio renderer: the

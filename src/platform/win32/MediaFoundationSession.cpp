@@ -71,7 +71,11 @@ class ResolveDone final : public IMFAsyncCallback {
 bool MediaFoundationGraph::Open() {
     bool sound = true;
     bool connected = Connect(sound);
-    if (!connected && sound) {
+    // Without sound only when the file was read: a read that failed or ran out of time would
+    // do the same again.
+    if (!connected && sound && m_source) {
+        // A session that failed a topology is not asked to take another.
+        m_run.EndSession();
         LetGo();
         sound = false;
         connected = Connect(sound);
@@ -82,14 +86,12 @@ bool MediaFoundationGraph::Open() {
 }
 
 bool MediaFoundationGraph::Connect(bool& sound) {
-    m_connected = m_failed = m_closed = false;
+    m_connected = m_failed = false;
     return OpenSource(m_path) && StartSession(sound) &&
            Await([this] { return m_connected || m_failed; }, kBuildTimeoutMs) && !m_failed;
 }
 
-// Lets the session and its source go without waiting for either: a session that has
-// closed was shut down before; one that has not may never answer, and its shutdown would
-// wait for it.
+// Lets this file's source and the services go, and the run's session, which stays the run's.
 void MediaFoundationGraph::LetGo() {
     ReleaseAndClear(m_display);
     ReleaseAndClear(m_volume);
@@ -98,7 +100,7 @@ void MediaFoundationGraph::LetGo() {
         m_source->Shutdown();
     ReleaseAndClear(m_presentation);
     ReleaseAndClear(m_source);
-    ReleaseAndClear(m_session);
+    m_session = nullptr;
 }
 
 // The file's source, read on Media Foundation's threads while this one waits, bounded.
@@ -142,9 +144,14 @@ bool MediaFoundationGraph::OpenSource(const std::string& path) {
 bool MediaFoundationGraph::StartSession(bool& sound) {
     m_shape = {};
     IMFTopology* topology = nullptr;
-    if (FAILED(m_mf.createMediaSession(nullptr, &m_session)) ||
-        FAILED(m_mf.createTopology(&topology))) {
+    m_session = m_run.Session();
+    if (!m_session || FAILED(m_mf.createTopology(&topology)))
         return false;
+    m_reused = m_run.SessionStartedBefore();
+    // What the last file's topology still said is not this file's.
+    for (IMFMediaEvent* event = nullptr;
+         SUCCEEDED(m_session->GetEvent(MF_EVENT_FLAG_NO_WAIT, &event)) && event; event = nullptr) {
+        event->Release();
     }
     topology->SetUINT32(kTopologyEnumerateSourceTypes, TRUE);
     const bool withSound = sound;
