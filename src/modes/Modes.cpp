@@ -78,8 +78,11 @@ bool CModes::CreateSaverWindow() {
 }
 
 void CModes::StartSaver() {
-    if (m_saver)
-        m_saver->saver.StartSaver();
+    if (!m_saver)
+        return;
+    m_saver->saver.StartSaver();
+    if (m_saver->saver.NothingToPlay())
+        m_saver->parts->NothingToPlay();
 }
 
 void CModes::StartSaverTimer() {

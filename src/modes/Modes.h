@@ -35,6 +35,9 @@ class ISaverParts {
     virtual void Disconnect() = 0;
     // The exit code of a saver that ended while start-up still ran; none while it runs.
     virtual std::optional<int> EndedDuringStartup() = 0;
+    // The saver's start found nothing in the play list that may play: the program says so where
+    // its user will see it, with how to fill the list. A program with no such place does nothing.
+    virtual void NothingToPlay() {}
 };
 
 // The preview's share of the platform, made before the preview's logic and gone after it.

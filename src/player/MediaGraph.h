@@ -117,6 +117,10 @@ class IMediaService {
     // until the next build fails. Between two files of a list the screen then never goes
     // black. A service that cannot do this does nothing.
     virtual void KeepPictureForNextFile() {}
+    // No graph will be made in this run (the play list has nothing to play): what the service
+    // keeps ready for graphs (a player process) can go. A service with nothing of that kind does
+    // nothing.
+    virtual void NothingToPlay() {}
 };
 
 }  // namespace zelm

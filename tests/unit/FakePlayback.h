@@ -37,6 +37,7 @@ class FakeMedia : public IMediaService {
     void CoUninitialize() override { m_log.push_back("CoUninitialize"); }
     IGraphBuilder* CreateFilterGraph() override;
     void KeepPictureForNextFile() override { m_log.push_back("KeepPictureForNextFile"); }
+    void NothingToPlay() override { m_log.push_back("NothingToPlay"); }
 
     GraphScript script;
     int liveReferences = 0;  // references handed out and not yet released

@@ -73,6 +73,8 @@ class RemoteMediaService : public IMediaService {
     void CoUninitialize() override {}
     IGraphBuilder* CreateFilterGraph() override;
     void KeepPictureForNextFile() override;
+    // The player started ahead goes.
+    void NothingToPlay() override { EndPlayer(); }
 
     // Called from the event loop when the player says its file has played to its end, once the
     // positions it reports then have arrived.

@@ -40,6 +40,13 @@ std::optional<FolderIdentity> Win32FolderReader::FolderAt(const std::string& pat
     return IdentityOf(Widen(path).c_str());
 }
 
+bool Win32FolderReader::FileAt(const std::string& path) {
+    if (path.empty())
+        return false;
+    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool Win32FolderReader::ReadFolder(const std::string& path, std::size_t limit,
                                    std::vector<FolderEntry>& entries) {
     entries.clear();
