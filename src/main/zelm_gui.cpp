@@ -141,6 +141,29 @@ struct GuiModes {
     }
 };
 
+// `zelm /p ID` (and /l) as the manual page has it: an id that is not one, or no display, ends
+// with 2, a window that is not there with 1, each with its line. Nothing when the preview can go
+// on.
+std::optional<int> RefusedPreview(const std::string& given) {
+    const WindowHandle parent = ParseWindowId(given);
+    if (!parent) {
+        LogLine("not a window id: %s", PrintableText(given).c_str());
+        return 2;
+    }
+    switch (FindPreviewParent(parent)) {
+        case PreviewParent::kNoDisplay:
+            LogLine("no X display to show the preview on");
+            return 2;
+        case PreviewParent::kNoWindow:
+            LogLine("there is no window %lld to show the preview in",
+                    static_cast<long long>(parent));
+            return 1;
+        case PreviewParent::kThere:
+            break;
+    }
+    return std::nullopt;
+}
+
 // Played into a screen-saver host's window: no guard (one process per monitor is the rule), no
 // grab, no password, no dialog; it ends on a termination signal or with the host's window.
 // The hack's switches set some settings for the run only.
@@ -202,6 +225,10 @@ int main(int argc, char** argv) {
     CProfile profile(store, kAppName);
     if (const auto hosted = FindHostedSwitches(args, std::getenv("XSCREENSAVER_WINDOW")))
         return RunHosted(*hosted, store);
+    if (!args.empty() && ChooseMode(args[0]).mode == Mode::Preview) {
+        if (const std::optional<int> refused = RefusedPreview(args.size() > 1 ? args[1] : ""))
+            return *refused;
+    }
     // The dialog's proxy credentials are typed into this process.
     KeepOutOfCoreDumps();
     LinuxInstancePlatform instance;

@@ -185,6 +185,7 @@ bool AnswerInformationRequest(const std::vector<std::string>& args) {
         "Settings: %s (written by the dialog)\n"
         "To start the saver when the session goes idle, let a locker or a host run it:\n"
         "  xss-lock -- zelm /s\n"
+        "  xautolock -time 10 -locker 'zelm /s'\n"
         "  XSECURELOCK_SAVER=%s xsecurelock\n"
         "  in ~/.xscreensaver, on the programs: line:  zelm --root\n",
         PictureSizeNames().c_str(), DefaultSettingsFilePath().c_str(),

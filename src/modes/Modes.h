@@ -29,7 +29,8 @@ class ISaverParts {
     // What the play list's folders are read with.
     virtual IFolderReader& Folders() = 0;
     // The saver's logic exists, its window not yet: route the platform's events to it (a file's
-    // end, a termination signal). False when the saver cannot run; its window is then not made.
+    // end, a termination signal). False when the saver cannot run (no display to show it on);
+    // its window is then not made and the process ends with kModeUnavailableExit.
     virtual bool Connect(CSaverWnd& saver) = 0;
     // The saver's logic is about to go: whatever draws into its window goes first.
     virtual void Disconnect() = 0;
@@ -121,7 +122,7 @@ class CModes : public IAppHost {
     CLibraryRandom m_random;
     std::unique_ptr<SaverMode> m_saver;
     std::unique_ptr<PreviewMode> m_preview;
-    bool m_dialogUnavailable = false;
+    bool m_modeUnavailable = false;  // the dialog's or the saver's: see kModeUnavailableExit
 };
 
 }  // namespace zelm

@@ -253,7 +253,8 @@ TEST_F(Modes, ExitCodeAfterStartup) {
     } cases[] = {
         {"a running saver: the loop's code", [] {}, saver, 5, true, true},
         {"no saver in this program", [this] { saverMade = false; }, saver, 1, false, false},
-        {"a saver that cannot connect", [this] { saverConnects = false; }, saver, 1, false, false},
+        {"a saver with no display to connect to", [this] { saverConnects = false; }, saver,
+         kModeUnavailableExit, false, false},
         {"a saver ended during start-up", [this] { endedWith = 3; }, saver, 3, false, true},
         {"the dialog shown and closed", [] {}, dialog, 0, false, false},
         {"no display for the dialog", [this] { dialogMade = false; }, dialog, kModeUnavailableExit,
