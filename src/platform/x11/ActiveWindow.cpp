@@ -6,7 +6,10 @@
 namespace zelm {
 
 WindowHandle ActiveX11Window() {
-    Display* display = XOpenDisplay(nullptr);
+    // The connection stays open until the process ends. Read before the dialog's own
+    // connection is made, it may be the server's only client then: its close would reset the
+    // server under the dialog's start, which can take the dialog's connection with it.
+    static Display* const display = XOpenDisplay(nullptr);
     if (!display)
         return 0;
     WindowHandle active = 0;
@@ -24,7 +27,6 @@ WindowHandle ActiveX11Window() {
         if (data)
             XFree(data);
     }
-    XCloseDisplay(display);
     return active;
 }
 
