@@ -90,7 +90,8 @@ TEST_F(LockE2E, NothingToPlayKeepsNoPlayerAndThePromptSaysHowToFillTheList) {
 }
 
 // A settings file that is a FIFO without a writer, or a link to an endless device, blocked the
-// start in its read or filled the memory: the lock comes up all the same, and says why once.
+// start in its read or filled the memory: the lock comes up all the same, and says why once
+// (beside the line that the list, read as empty, has nothing to play).
 TEST_F(LockE2E, ASettingsFileThatIsNoFileStillLocks) {
     StartServer();
     const std::string settings = home / "config/RQZ/user.reg";
@@ -106,8 +107,11 @@ TEST_F(LockE2E, ASettingsFileThatIsNoFileStillLocks) {
         EXPECT_TRUE(EndsOn({"key", "space"}));
         EXPECT_EQ(zelm->Wait(60), 0);
         const std::string said = Errors();
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-        EXPECT_NE(said.find(settings), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+        const auto first = said.find(settings);
+        EXPECT_NE(first, std::string::npos) << said;
+        EXPECT_EQ(said.find(settings, first + 1), std::string::npos) << said;
+        EXPECT_NE(said.find("zelm /c"), std::string::npos) << said;
     }
 }
 
