@@ -220,6 +220,8 @@ int main(int argc, char** argv) {
     KeepOutOfCoreDumps();
     RegFileStore store(DefaultSettingsFilePath());
     CProfile profile(store, kAppName);
+    // As start-up does, for the list that the player's early start reads.
+    profile.SetRegistryKey(kRegistryCompany);
     LockPlayer player(profile);    // first: see LockPlayer
     std::setlocale(LC_CTYPE, "");  // the text keys type, in the user's encoding
     LogMessageBox messages;
