@@ -105,11 +105,32 @@ struct DialogParts : IDialogParts {
     QtProxyDialog proxyDialog;
 };
 
+// `zelm /p ID` (and /l) as the manual page has it: an id that is not one ends with 2 before
+// anything else (see main); once past the single-instance guard, no display ends with 2 and a
+// window that is not there with 1, each with its line. Nothing when the preview can go on.
+std::optional<int> RefusedPreview(const std::string& given) {
+    const WindowHandle parent = ParseWindowId(given);
+    switch (FindPreviewParent(parent)) {
+        case PreviewParent::kNoDisplay:
+            LogLine("no X display to show the preview on");
+            return 2;
+        case PreviewParent::kNoWindow:
+            LogLine("there is no window %lld to show the preview in",
+                    static_cast<long long>(parent));
+            return 1;
+        case PreviewParent::kThere:
+            break;
+    }
+    return std::nullopt;
+}
+
 // The modes of this program: the preview and the dialog. The player is made first and outlives
 // the preview, which draws with it.
 struct GuiModes {
     IMessageBox& messages;
+    std::string previewTarget;  // the argument after /p
     std::optional<PlayerProcess> player;
+    std::optional<int> refusedPreview;  // the exit status of a preview refused (see RefusedPreview)
 
     ModeFactories Factories() {
         return {ActiveX11Window,
@@ -119,6 +140,9 @@ struct GuiModes {
                     return std::unique_ptr<ISaverParts>();
                 },
                 [this] {
+                    refusedPreview = RefusedPreview(previewTarget);
+                    if (refusedPreview)
+                        return std::unique_ptr<IPreviewParts>();
                     player.emplace().Start();
                     if (!EnsureX11Application())
                         return std::unique_ptr<IPreviewParts>();
@@ -202,18 +226,25 @@ int main(int argc, char** argv) {
     CProfile profile(store, kAppName);
     if (const auto hosted = FindHostedSwitches(args, std::getenv("XSCREENSAVER_WINDOW")))
         return RunHosted(*hosted, store);
+    const std::string previewTarget = args.size() > 1 ? args[1] : "";
+    if (!args.empty() && ChooseMode(args[0]).mode == Mode::Preview &&
+        !ParseWindowId(previewTarget)) {
+        LogLine("not a window id: %s", PrintableText(previewTarget).c_str());
+        return 2;
+    }
     // The dialog's proxy credentials are typed into this process.
     KeepOutOfCoreDumps();
     LinuxInstancePlatform instance;
     QtMessageBox messages;
     DlLibraryLoader libraries;
     TerminalPasswordChange passwordChange;
-    GuiModes gui{messages, {}};
+    GuiModes gui{messages, previewTarget, {}, {}};
     CModes modes(profile, messages,
                  {{build::kUpdateHost, build::kDownloadPage, build::kWebSite},
                   {build::kDonationPage, build::kSupportMail, build::kDistributionBuild}},
                  gui.Factories());
 
     CZelmApp app({profile, instance, messages, libraries, passwordChange, modes});
-    return modes.Run(app.InitInstance(args));
+    const int status = modes.Run(app.InitInstance(args));
+    return gui.refusedPreview.value_or(status);
 }

@@ -35,19 +35,33 @@
 #include "platform/posix/Secrets.h"
 #include "platform/posix/TerminationSignals.h"
 #include "platform/x11/LockScreen.h"
+#include "player/Playlist.h"
 #include "settings/Settings.h"
 
 namespace zelm {
 namespace {
 
+// What the lock says, on stderr and in its password prompt, when its list has nothing to play.
+constexpr const char* kNothingToPlay =
+    "Nothing to play: the play list is empty or its files are missing. Fill it with \"zelm /c\".";
+
 // The player, on the lock's event loop. It is started before anything else (before start-up's
-// guard and settings), so that its start (its libraries, its video output) overlaps ours.
+// guard and window), so that its start (its libraries, its video output) overlaps ours; a list
+// with nothing to play starts none.
 struct LockPlayer {
-    LockPlayer() { media.StartPlayer(); }
+    explicit LockPlayer(const CProfile& profile) {
+        CFolderPlay list(folders);
+        if (ListMayPlay(profile, list,
+                        ReadConfigInt(profile, {Setting::kNumFiles, Reader::kPlayer})))
+            media.StartPlayer();
+    }
     EventLoop loop;
     LoopAnswerWait wait{loop};
     RemoteMediaService media{
         RemotePlayerSettings{HelperProgram("zelm-player", build::kHelperFolder)}, wait};
+    // A folder that hangs (a network mount gone) costs the lock's events at most this long.
+    BoundedFolderReader folders{std::make_shared<PosixFolderReader>(),
+                                std::chrono::milliseconds(2000)};
 };
 
 // The lock always has a password check (see kPamFallbackService). Said once, when the saver first
@@ -68,6 +82,7 @@ struct LockParts : ISaverParts {
     explicit LockParts(LockPlayer& player)
         : loop(player.loop),
           media(player.media),
+          folders(player.folders),
           platform(loop),
           prompt(loop, {HelperProgram("zelm-prompt", build::kHelperFolder)}, PasswordCheckThere,
                  {[this](auto onKey) { platform.ForwardKeys(std::move(onKey)); },
@@ -92,6 +107,10 @@ struct LockParts : ISaverParts {
     }
     // The player goes before the window it draws into.
     void Disconnect() override { media.EndPlayer(); }
+    void NothingToPlay() override {
+        LogLine("%s", kNothingToPlay);
+        prompt.SetNotice(kNothingToPlay);
+    }
     // A saver that ended while start-up still ran (a signal during the first file's load) has
     // nothing left to run.
     std::optional<int> EndedDuringStartup() override {
@@ -101,11 +120,9 @@ struct LockParts : ISaverParts {
     }
     EventLoop& loop;
     RemoteMediaService& media;
+    BoundedFolderReader& folders;
     X11LockPlatform platform;
     PromptProcess prompt;
-    // A folder that hangs (a network mount gone) costs the lock's events at most this long.
-    BoundedFolderReader folders{std::make_shared<PosixFolderReader>(),
-                                std::chrono::milliseconds(2000)};
 };
 
 // Only the saver runs here (see main).
@@ -168,6 +185,7 @@ bool AnswerInformationRequest(const std::vector<std::string>& args) {
         "Settings: %s (written by the dialog)\n"
         "To start the saver when the session goes idle, let a locker or a host run it:\n"
         "  xss-lock -- zelm /s\n"
+        "  xautolock -time 10 -locker 'zelm /s'\n"
         "  XSECURELOCK_SAVER=%s xsecurelock\n"
         "  in ~/.xscreensaver, on the programs: line:  zelm --root\n",
         PictureSizeNames().c_str(), DefaultSettingsFilePath().c_str(),
@@ -202,7 +220,9 @@ int main(int argc, char** argv) {
     KeepOutOfCoreDumps();
     RegFileStore store(DefaultSettingsFilePath());
     CProfile profile(store, kAppName);
-    LockPlayer player;             // first: see LockPlayer
+    // As start-up does, for the list that the player's early start reads.
+    profile.SetRegistryKey(kRegistryCompany);
+    LockPlayer player(profile);    // first: see LockPlayer
     std::setlocale(LC_CTYPE, "");  // the text keys type, in the user's encoding
     LogMessageBox messages;
     CModes modes(profile, messages, {}, LockFactories(player));

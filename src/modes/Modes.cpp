@@ -49,7 +49,7 @@ void CModes::RunConfigDialog(WindowHandle owner) {
         return;
     const std::unique_ptr<IDialogParts> parts = m_factories.dialog();
     if (!parts) {
-        m_dialogUnavailable = true;
+        m_modeUnavailable = true;
         return;
     }
     // The update check and its proxy credentials live as long as the dialog is open.
@@ -72,14 +72,19 @@ bool CModes::CreateSaverWindow() {
     if (!parts)
         return false;
     m_saver = std::make_unique<SaverMode>(std::move(parts), m_profile, m_random);
-    if (!m_saver->parts->Connect(m_saver->saver))
+    if (!m_saver->parts->Connect(m_saver->saver)) {
+        m_modeUnavailable = true;
         return false;
+    }
     return m_saver->saver.CreateSaverWindow();
 }
 
 void CModes::StartSaver() {
-    if (m_saver)
-        m_saver->saver.StartSaver();
+    if (!m_saver)
+        return;
+    m_saver->saver.StartSaver();
+    if (m_saver->saver.NothingToPlay())
+        m_saver->parts->NothingToPlay();
 }
 
 void CModes::StartSaverTimer() {
@@ -102,7 +107,7 @@ void CModes::StartPreviewTimer() {
 }
 
 int CModes::Run(const StartupResult& started) {
-    if (m_dialogUnavailable)
+    if (m_modeUnavailable)
         return kModeUnavailableExit;
     const AfterStartup next = WhatFollows(started);
     if (next.destroyPreview && m_preview)

@@ -29,12 +29,16 @@ class ISaverParts {
     // What the play list's folders are read with.
     virtual IFolderReader& Folders() = 0;
     // The saver's logic exists, its window not yet: route the platform's events to it (a file's
-    // end, a termination signal). False when the saver cannot run; its window is then not made.
+    // end, a termination signal). False when the saver cannot run (no display to show it on);
+    // its window is then not made and the process ends with kModeUnavailableExit.
     virtual bool Connect(CSaverWnd& saver) = 0;
     // The saver's logic is about to go: whatever draws into its window goes first.
     virtual void Disconnect() = 0;
     // The exit code of a saver that ended while start-up still ran; none while it runs.
     virtual std::optional<int> EndedDuringStartup() = 0;
+    // The saver's start found nothing in the play list that may play: the program says so where
+    // its user will see it, with how to fill the list. A program with no such place does nothing.
+    virtual void NothingToPlay() {}
 };
 
 // The preview's share of the platform, made before the preview's logic and gone after it.
@@ -118,7 +122,7 @@ class CModes : public IAppHost {
     CLibraryRandom m_random;
     std::unique_ptr<SaverMode> m_saver;
     std::unique_ptr<PreviewMode> m_preview;
-    bool m_dialogUnavailable = false;
+    bool m_modeUnavailable = false;  // the dialog's or the saver's: see kModeUnavailableExit
 };
 
 }  // namespace zelm

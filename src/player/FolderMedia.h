@@ -38,6 +38,7 @@ class CFolderPlay {
     bool IsFolder(const std::string& path) {
         return !path.empty() && m_reader.FolderAt(path).has_value();
     }
+    bool IsFile(const std::string& path) { return m_reader.FileAt(path); }
 
     // In list order a folder's files play one per turn. The pass belongs to one entry: its
     // index and the path it held when the folder was read.

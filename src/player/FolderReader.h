@@ -34,6 +34,9 @@ class IFolderReader {
     // The folder's identity when the path names a folder, links followed; nothing for a file,
     // a missing path or an empty one.
     virtual std::optional<FolderIdentity> FolderAt(const std::string& path) = 0;
+    // Whether the path names a file that is there, links followed: false for a folder, a missing
+    // path or an empty one.
+    virtual bool FileAt(const std::string& path) = 0;
     // Replaces `entries` with at most `limit` entries of the folder, in no particular order,
     // without "." and "..", links followed for kind and identity (a broken link is kOther).
     // False when the folder cannot be read.

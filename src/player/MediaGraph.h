@@ -121,6 +121,10 @@ class IMediaService {
     // fixed for a run): they need open no sound output at all. Asked before each build. A
     // service that cannot do this does nothing; the graph's volume silences it anyway.
     virtual void PlayWithoutSound() {}
+    // No graph will be made in this run (the play list has nothing to play): what the service
+    // keeps ready for graphs (a player process) can go. A service with nothing of that kind does
+    // nothing.
+    virtual void NothingToPlay() {}
 };
 
 }  // namespace zelm

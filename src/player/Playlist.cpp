@@ -129,6 +129,22 @@ std::string DrawAmongFiles(IRandom& random, const Slots& all, int* position) {
 
 }  // namespace
 
+bool ListMayPlay(const CProfile& profile, CFolderPlay& folders, int numFiles) {
+    const int count = UsableCount(numFiles);
+    for (int i = 0; i < count; ++i) {
+        const std::string path = ReadEntry(profile, i);
+        if (path.empty())
+            continue;
+        if (const std::optional<std::vector<std::string>> files = folders.Expand(path)) {
+            if (!files->empty())
+                return true;
+        } else if (folders.IsFile(path)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string ChooseFirstEntry(const CProfile& profile, IRandom& random, CFolderPlay& folders,
                              int numFiles, bool randomOrder) {
     const int count = UsableCount(numFiles);

@@ -27,6 +27,11 @@ std::string ChooseNextEntry(const CProfile& profile, IRandom& random, CFolderPla
 std::string ChoosePreviewEntry(const CProfile& profile, IRandom& random, CFolderPlay& folders,
                                int numFiles, bool randomOrder);
 
+// Whether anything of the first numFiles entries may play: a file that is there, or a folder
+// with a media file in it. A file that is there may still fail to open; a list for which this is
+// false plays nothing at all (empty entries, missing files, empty folders).
+bool ListMayPlay(const CProfile& profile, CFolderPlay& folders, int numFiles);
+
 // Whether the entry names a folder. A list of one entry that is a folder plays on through its
 // files where a list of one file rewinds.
 bool EntryIsFolder(const CProfile& profile, CFolderPlay& folders, int index);

@@ -18,6 +18,14 @@ void CSaverPlayback::StartSaver() {
     LoadVolume();
 
     m_hOwner = host.OwnWindow();
+    // As a first file that cannot be opened leaves it, without a graph ever being made.
+    if (!ListMayPlay(profile, m_folders, m_nNumFiles)) {
+        m_bNothingToPlay = true;
+        m_services.media.NothingToPlay();
+        host.SetScreenSaverRunning(false);
+        host.RequestClose();
+        return;
+    }
     const std::string path =
         ChooseFirstEntry(profile, m_services.random, m_folders, m_nNumFiles, m_bRandom);
     OpenAndPlay(path);

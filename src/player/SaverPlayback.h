@@ -19,6 +19,9 @@ class CSaverPlayback : public CSharedFunctions {
     void OnTimer(int id);
     // The player says the current file has ended: the next one starts now, not at the next tick.
     void OnFileEndNotice();
+    // The start found nothing in the list that may play (see ListMayPlay): no graph was made and
+    // none will be; the saver stays black until input ends it.
+    bool NothingToPlay() const { return m_bNothingToPlay; }
 
     // Placement and motion.
     void PlaceVideo();
@@ -53,6 +56,7 @@ class CSaverPlayback : public CSharedFunctions {
     bool m_bIncreasingY = false;
 
   private:
+    bool m_bNothingToPlay = false;
     void RedrawSpeeds();
     // Rewinds a list of one or moves to the next file once the current one has ended; false
     // when the tick has nothing more to do (a rewind, or a close request).

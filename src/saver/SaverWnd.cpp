@@ -146,6 +146,12 @@ void CSaverWnd::OnTimer(int id) {
     m_nTicks = std::max(m_nTicks + 1, ClockTicks());
     m_tickTrace.Tick();
     m_bIgnoreInput = false;
+    // With nothing to play, the tick that lets input count is the last: nothing else waits for
+    // one (the password's delay is read from the clock when input comes).
+    if (NothingToPlay()) {
+        m_platform.SetTimer(0);
+        return;
+    }
     Watched([this, id] { CSaverPlayback::OnTimer(id); });
     // A tick inside the graph's work: a close held for it waits no longer once it is overdue.
     if (m_bCloseHeld && WorkOverdue()) {

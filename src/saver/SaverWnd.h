@@ -68,7 +68,7 @@ class ISaverPlatform {
     virtual void SetCursorPos(Point position) = 0;
     // Tells the system whether a screen saver runs; returns the previous state.
     virtual bool SetScreenSaverRunning(bool running) = 0;
-    // Arms (or re-arms) the window's timer 1 with the period.
+    // Arms (or re-arms) the window's timer 1 with the period; 0 stops it.
     virtual void SetTimer(int milliseconds) = 0;
     // Queues a close request for the window; it reaches OnClose later.
     virtual void PostClose() = 0;

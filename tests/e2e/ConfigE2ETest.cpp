@@ -11,6 +11,8 @@
 #include <QFontMetrics>
 #include <QRect>
 #include <chrono>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "ConfigFixture.h"
@@ -358,6 +360,70 @@ TEST_F(ConfigE2E, UpdateCheckThroughAnAuthenticatingProxy) {
     EXPECT_EQ(file.find("s3cret"), std::string::npos);
     EXPECT_NE(file.find("\"ProxyPassword\"=hex:"), std::string::npos) << file;
     EXPECT_NE(file.find("\"ProxyUsername\"="), std::string::npos);
+}
+
+// Whether, once a client had come, the server was left with none: an X server resets then, and
+// a reset under a program's start takes its connection with it.
+bool ServerWentEmpty(const std::string& auditLog) {
+    std::istringstream lines(auditLog);
+    std::set<std::string> open;
+    bool came = false;
+    for (std::string line; std::getline(lines, line);) {
+        const auto client = line.find(": client ");
+        if (client == std::string::npos)
+            continue;
+        std::istringstream words(line.substr(client + 9));
+        std::string number, what;
+        words >> number >> what;
+        if (what == "connected") {
+            open.insert(number);
+            came = true;
+        } else if (what == "disconnected") {
+            open.erase(number);
+            if (came && open.empty())
+                return true;
+        }
+    }
+    return false;
+}
+
+// The dialog started as the X server's only client (the first program of a session): whatever
+// connection it opens before its window, the server never goes empty under its start, and the
+// dialog comes up. No other client connects until the dialog's own connection is open, since
+// any would hold the server up; several fresh servers, since a reset's harm depends on timing.
+TEST(ConfigOnlyClientE2E, TheDialogAsTheServersOnlyClientComesUpWithoutAReset) {
+    for (int start = 0; start < 6; ++start) {
+        SCOPED_TRACE(start);
+        test::TempDir home;
+        mkdir((home / "config").c_str(), 0700);
+        mkdir((home / "run").c_str(), 0700);
+        const std::string audit = home / "audit";
+        test::ResettingXvfbServer server(audit);
+        ASSERT_FALSE(server.Display().empty());
+        const test::Environment env = {{"DISPLAY", server.Display()},
+                                       {"HOME", home.Path()},
+                                       {"XDG_CONFIG_HOME", home / "config"},
+                                       {"XDG_RUNTIME_DIR", home / "run"}};
+        test::BackgroundProcess zelm({ZELM_BINARY, "/c"}, env, test::Output::Discard);
+        const std::string itself = "pid=" + std::to_string(zelm.Pid()) + " )";
+        const auto connections = [&] {
+            const std::string log = test::ReadFile(audit);
+            int count = 0;
+            for (auto at = log.find(itself); at != std::string::npos; at = log.find(itself, at + 1))
+                ++count;
+            return count;
+        };
+        // The dialog's own connection is zelm's second (the first reads the active window).
+        ASSERT_TRUE(
+            WaitUntil([&] { return connections() >= 2 || !zelm.Alive(0); }, test::kEventTimeoutMs));
+        ASSERT_TRUE(zelm.Alive(0)) << zelm.HowItEnded() << "\n" << test::ReadFile(audit);
+        EXPECT_EQ(
+            test::Xdotool({"search", "--sync", "--onlyvisible", "--name", kTitle}, env).exitCode,
+            0);
+        EXPECT_TRUE(zelm.Alive(0)) << zelm.HowItEnded();
+        EXPECT_FALSE(ServerWentEmpty(test::ReadFile(audit))) << test::ReadFile(audit);
+        zelm.Terminate();
+    }
 }
 
 }  // namespace

@@ -26,9 +26,10 @@ TEST(InformationE2E, HelpAndVersionAreAnsweredWithoutADisplay) {
     for (const std::string& part :
          {std::string("Usage: zelm [MODE]"), std::string("/s "), std::string("/p WINDOW"),
           std::string("/c "), std::string("/a "), home / "config/RQZ/user.reg",
-          std::string("xss-lock -- zelm /s"), std::string("--window-id"),
-          std::string("--size SIZE"), std::string("original, full, ping-pong"),
-          std::string("XSECURELOCK_SAVER=") + ZELM_BINARY, std::string("zelm --root")}) {
+          std::string("xss-lock -- zelm /s"), std::string("xautolock -time 10 -locker 'zelm /s'"),
+          std::string("--window-id"), std::string("--size SIZE"),
+          std::string("original, full, ping-pong"), std::string("XSECURELOCK_SAVER=") + ZELM_BINARY,
+          std::string("zelm --root")}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part << " in\n" << help.out;
     }
 

@@ -25,8 +25,8 @@ TEST_F(LockE2E, AFirstFileThatCannotPlayKeepsTheLock) {
     ASSERT_TRUE(behind.Ok());
     test::WriteFile(home / "empty.mp4", "");
     test::WriteFile(home / "corrupt.mp4", std::string(4096, '\x5a'));
-    for (const std::string& file :
-         {home / "missing.mp4", home / "empty.mp4", home / "corrupt.mp4"}) {
+    // A missing file is a list with nothing to play: see below.
+    for (const std::string& file : {home / "empty.mp4", home / "corrupt.mp4"}) {
         SCOPED_TRACE(file);
         behind.Focus();
         Settings({file}, {{"PasswordDelay", 0}});
@@ -42,8 +42,56 @@ TEST_F(LockE2E, AFirstFileThatCannotPlayKeepsTheLock) {
     }
 }
 
+// A list with nothing to play keeps no player: the screen stays black and locked, one line on
+// stderr says why and how to fill the list, and the prompt says it too.
+TEST_F(LockE2E, NothingToPlayKeepsNoPlayerAndThePromptSaysHowToFillTheList) {
+    StartServer();
+    ConfigurePam("sesame");
+    // The prompt's height without a note, over a list that plays.
+    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+    Start({"/s"}, WithPam());
+    WaitForSaver(320, 240);
+    OpenPrompt();
+    const int plain = PromptHeight();
+    Answer("sesame");
+    ASSERT_EQ(zelm->Wait(60), 0);
+
+    std::filesystem::create_directory(home / "no-videos");
+    for (const std::vector<std::string>& list :
+         {std::vector<std::string>{}, {home / "gone.mp4", home / "no-videos"}}) {
+        SCOPED_TRACE(list.size());
+        Settings(list, {{"PasswordDelay", 0}});
+        StartKeepingErrors({"/s"}, WithPam());
+        ASSERT_TRUE(WaitUntil([&] { return Errors().find("zelm /c") != std::string::npos; },
+                              test::kEventTimeoutMs))
+            << Errors();
+        const std::string said = Errors();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        ASSERT_TRUE(WaitUntil([&] { return Locked(); }, test::kEventTimeoutMs));
+        EXPECT_TRUE(screen->PixelAt(320, 240).IsBlack());
+        EXPECT_EQ(PlayerPid(), -1);
+
+        OpenPrompt();
+        EXPECT_GT(PromptHeight(), plain);
+        const std::string args =
+            test::ReadFile("/proc/" + std::to_string(PromptPid()) + "/cmdline");
+        EXPECT_NE(args.find("zelm /c"), std::string::npos) << args;
+        // A refusal keeps it locked, and the next prompt says it beside the note.
+        Answer("wrong");
+        ASSERT_TRUE(WaitUntil([&] { return !PromptShown(); }, test::kEventTimeoutMs));
+        EXPECT_TRUE(Locked());
+        OpenPrompt();
+        EXPECT_GT(PromptHeight(), plain);
+        EXPECT_EQ(PlayerPid(), -1);
+        Answer("sesame");
+        EXPECT_EQ(zelm->Wait(60), 0);
+        EXPECT_EQ(Errors(), said);
+    }
+}
+
 // A settings file that is a FIFO without a writer, or a link to an endless device, blocked the
-// start in its read or filled the memory: the lock comes up all the same, and says why once.
+// start in its read or filled the memory: the lock comes up all the same, and says why once
+// (beside the line that the list, read as empty, has nothing to play).
 TEST_F(LockE2E, ASettingsFileThatIsNoFileStillLocks) {
     StartServer();
     const std::string settings = home / "config/RQZ/user.reg";
@@ -59,8 +107,11 @@ TEST_F(LockE2E, ASettingsFileThatIsNoFileStillLocks) {
         EXPECT_TRUE(EndsOn({"key", "space"}));
         EXPECT_EQ(zelm->Wait(60), 0);
         const std::string said = Errors();
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-        EXPECT_NE(said.find(settings), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+        const auto first = said.find(settings);
+        EXPECT_NE(first, std::string::npos) << said;
+        EXPECT_EQ(said.find(settings, first + 1), std::string::npos) << said;
+        EXPECT_NE(said.find("zelm /c"), std::string::npos) << said;
     }
 }
 

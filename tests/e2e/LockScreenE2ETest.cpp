@@ -18,20 +18,28 @@
 namespace zelm {
 namespace {
 
+// Also with nothing to play, where the saver's ticks have stopped: the lock goes on trying.
 TEST_F(LockE2E, AGrabHeldByAnotherClientAtTheStartIsTakenOnceFree) {
     StartServer();
-    test::TestScreen menu;  // an open menu holds the keyboard and pointer
-    ASSERT_TRUE(menu.HoldGrab());
-    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 60}});
-    StartKeepingErrors({"/s"});
-    ASSERT_TRUE(WaitUntil([&] { return Red(320, 240); }, test::kEventTimeoutMs));
-    // Said after a second of refused tries: the saver still tries, longer than it once waited.
-    ASSERT_TRUE(WaitUntil([&] { return Errors().find("trying again") != std::string::npos; },
-                          test::kEventTimeoutMs));
-    menu.ReleaseGrab();
-    EXPECT_TRUE(WaitUntil([&] { return Locked(); }, test::kEventTimeoutMs));
-    zelm->Signal(SIGTERM);
-    EXPECT_EQ(zelm->Wait(60), 0);
+    for (const bool plays : {true, false}) {
+        SCOPED_TRACE(plays);
+        test::TestScreen menu;  // an open menu holds the keyboard and pointer
+        ASSERT_TRUE(menu.HoldGrab());
+        Settings(plays ? std::vector<std::string>{test::ColourClip("red", 160, 120, 10)}
+                       : std::vector<std::string>{},
+                 {{"PasswordDelay", 60}});
+        StartKeepingErrors({"/s"});
+        ASSERT_TRUE(WaitUntil([&] { return plays ? Red(320, 240) : SaverWindow().has_value(); },
+                              test::kEventTimeoutMs));
+        // Said after a second of refused tries: the saver still tries, longer than it once
+        // waited.
+        ASSERT_TRUE(WaitUntil([&] { return Errors().find("trying again") != std::string::npos; },
+                              test::kEventTimeoutMs));
+        menu.ReleaseGrab();
+        EXPECT_TRUE(WaitUntil([&] { return Locked(); }, test::kEventTimeoutMs));
+        zelm->Signal(SIGTERM);
+        EXPECT_EQ(zelm->Wait(60), 0);
+    }
 }
 
 // A grab held elsewhere past the password delay (a menu left open) is waited for with the

@@ -280,9 +280,37 @@ TEST_F(SaverE2E, PreviewFillsItsParentAndEndsWithIt) {
     ASSERT_TRUE(WaitUntil([&] { return Red(176, 156); }, test::kEventTimeoutMs));
     zelm->Signal(SIGTERM);
     EXPECT_EQ(zelm->Wait(60), 0);
+}
 
-    Start({"/p", "12345"});  // names no window
-    EXPECT_EQ(zelm->Wait(60), 0);
+// What the manual page's EXIT STATUS promises, each failure with one line that says why.
+TEST_F(SaverE2E, ModesThatCannotRunEndWithTheManualPagesStatusAndOneLine) {
+    StartServer();
+    Settings({test::ColourClip("red", 160, 120, 10)}, {});
+    const struct {
+        std::vector<std::string> args;
+        bool display;
+        int status;
+        const char* said;
+    } cases[] = {
+        {{"/s"}, false, 2, "no X display"},
+        {{"/p", "notanumber"}, true, 2, "not a window id: notanumber"},
+        {{"/p", "12abc"}, true, 2, "not a window id: 12abc"},
+        {{"/p"}, true, 2, "not a window id"},
+        {{"/l", "12345"}, true, 1, "there is no window 12345"},
+        {{"/p", "12345"}, false, 2, "no X display"},
+    };
+    for (const auto& c : cases) {
+        auto env = Env();
+        if (!c.display)
+            env["DISPLAY"] = "";
+        const std::string what =
+            (c.display ? "" : "DISPLAY= ") + c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+        SCOPED_TRACE(what);
+        const test::ProcessResult run = test::RunProcess(WithZelm(c.args), env);
+        EXPECT_EQ(run.exitCode, c.status);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
 }
 
 TEST_F(SaverE2E, PreviewShowsItsParentUntilTheFirstFrame) {

@@ -21,6 +21,10 @@ class GatedReader : public IFolderReader {
         Pass();
         return path == "/videos" ? std::optional(FolderIdentity{1, 2}) : std::nullopt;
     }
+    bool FileAt(const std::string& path) override {
+        Pass();
+        return path == "/videos/a.mp4";
+    }
     bool ReadFolder(const std::string&, std::size_t, std::vector<FolderEntry>& entries) override {
         Pass();
         entries = {{"a.mp4", FolderEntryKind::kFile, false, {}}};
@@ -58,6 +62,8 @@ TEST(BoundedFolderReader, AnswersPassAndAHangingReadCountsAsUnreadableUntilItEnd
 
     EXPECT_EQ(reader.FolderAt("/videos"), (FolderIdentity{1, 2}));
     EXPECT_EQ(reader.FolderAt("/videos/a.mp4"), std::nullopt);
+    EXPECT_TRUE(reader.FileAt("/videos/a.mp4"));
+    EXPECT_FALSE(reader.FileAt("/videos"));
     ASSERT_TRUE(reader.ReadFolder("/videos", 10, entries));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "a.mp4");
@@ -69,6 +75,7 @@ TEST(BoundedFolderReader, AnswersPassAndAHangingReadCountsAsUnreadableUntilItEnd
     // While that read still hangs, others fail at once and never reach the reader.
     EXPECT_EQ(reader.FolderAt("/videos"), std::nullopt);
     EXPECT_FALSE(reader.ReadFolder("/videos", 10, entries));
+    EXPECT_FALSE(reader.FileAt("/videos/a.mp4"));
     EXPECT_EQ(gated->calls, before + 1);
 
     gated->Open();  // the mount answers again: the hung read ends, and the next is answered

@@ -194,7 +194,7 @@ TEST_F(Guard, UntrustedFoldersAndPlantedNamesMoveTheGuardToTheNextFolder) {
 TEST_F(Guard, TheProgramStopsSilentlyBehindAnotherInstance) {
     // Alone, the saver gets past the guard (and, without a display, says so).
     auto alone = Zelm({"/s"});
-    EXPECT_EQ(alone.exitCode, 1);
+    EXPECT_EQ(alone.exitCode, 2);
     EXPECT_NE(alone.err.find("no X display"), std::string::npos) << alone.err;
 
     {
@@ -209,7 +209,7 @@ TEST_F(Guard, TheProgramStopsSilentlyBehindAnotherInstance) {
         }
         // The lock is given while a dialog or a preview runs: the saver has a guard of its own.
         auto saver = Zelm({"/s"});
-        EXPECT_EQ(saver.exitCode, 1);
+        EXPECT_EQ(saver.exitCode, 2);
         EXPECT_NE(saver.err.find("no X display"), std::string::npos) << saver.err;
     }
     // Only a second saver, whose screen is locked already, stops behind the first.
@@ -250,19 +250,21 @@ TEST_F(Guard, PasswordChangeRunsTheTerminalWithPasswd) {
     EXPECT_EQ(noPasswd.err, "Zelm: Couldn't find function within MPR.DLL\n");
 }
 
-TEST_F(Guard, PreviewEndsSilentlyWithoutAFirstFileOrAWindow) {
+// Without a first file the preview has nothing to show and ends at once, silently, wherever it
+// was asked to play; with one, no display is the manual page's 2, said in one line.
+TEST_F(Guard, PreviewEndsSilentlyWithoutAFirstFileAndSaysWhenThereIsNoDisplay) {
     auto empty = Zelm({"/p", "4242"});
     EXPECT_EQ(empty.exitCode, 0);
     EXPECT_EQ(empty.err, "");
 
-    // With a first file but nowhere to show it (no display here): the same silent end.
+    // With a first file but nowhere to show it (no display here).
     mkdir((config / "RQZ").c_str(), 0700);
     test::WriteFile(config / "RQZ/user.reg",
                     "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\RQZ\\Zelm\\Config]\n"
                     "\"FileName0\"=\"/v/a.mp4\"\n");
     auto withFile = Zelm({"/l", "4242"});
-    EXPECT_EQ(withFile.exitCode, 0);
-    EXPECT_EQ(withFile.err, "");
+    EXPECT_EQ(withFile.exitCode, 2);
+    EXPECT_EQ(withFile.err, "zelm: no X display to show the preview on\n");
 }
 
 }  // namespace

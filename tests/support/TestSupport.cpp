@@ -268,7 +268,7 @@ XServer::~XServer() {
     Stop();
 }
 
-void XServer::Launch(std::vector<std::string> argv) {
+void XServer::Launch(std::vector<std::string> argv, const std::string& errorLog) {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0)
         return;
@@ -276,7 +276,12 @@ void XServer::Launch(std::vector<std::string> argv) {
     // copy has no close-on-exec, so the server inherits it.
     const int inherited = dup(ready[1]);
     argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(inherited)});
-    m_pid = StartChild(argv, {}, kDiscard, kDiscard);
+    const int errors = errorLog.empty()
+                           ? kDiscard
+                           : open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    m_pid = StartChild(argv, {}, kDiscard, errors);
+    if (errors >= 0)
+        close(errors);
     close(inherited);
     close(ready[1]);
     std::string number;
@@ -315,6 +320,10 @@ XvfbServer::XvfbServer(std::vector<std::string> extraArgs) {
     std::vector<std::string> argv = {"Xvfb", "-nolisten", "tcp", "-noreset"};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     Launch(argv);
+}
+
+ResettingXvfbServer::ResettingXvfbServer(const std::string& auditLog) {
+    Launch({"Xvfb", "-nolisten", "tcp", "-audit", "4", "-screen", "0", "640x480x24"}, auditLog);
 }
 
 XorgServer::~XorgServer() {

@@ -113,8 +113,9 @@ class XServer {
 
   protected:
     XServer() = default;
-    // Starts argv ("-displayfd" is added) and waits until the server accepts clients.
-    void Launch(std::vector<std::string> argv);
+    // Starts argv ("-displayfd" is added) and waits until the server accepts clients; what the
+    // server writes on stderr goes to the file errorLog, else nowhere.
+    void Launch(std::vector<std::string> argv, const std::string& errorLog = "");
     void Stop();
 
   private:
@@ -126,6 +127,14 @@ class XServer {
 class XvfbServer : public XServer {
   public:
     explicit XvfbServer(std::vector<std::string> extraArgs = {"-screen", "0", "640x480x24"});
+};
+
+// Xvfb as a session's server runs: it resets when its last client leaves. Each client's coming
+// and going is written to the file auditLog ("client N connected from ... pid=P )", "client N
+// disconnected").
+class ResettingXvfbServer : public XServer {
+  public:
+    explicit ResettingXvfbServer(const std::string& auditLog);
 };
 
 // Xorg with the dummy driver, from a configuration whose ServerFlags and Monitor sections (one

@@ -2,6 +2,7 @@
 // folders (which share the target's identity) and folders that cannot be read.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +35,8 @@ class FakeFolders : public IFolderReader {
         AddEntry(path, {NameOf(path), FolderEntryKind::kFolder, false, m_folders[path]->identity});
     }
     void MakeUnreadable(const std::string& path) { m_folders.at(path)->unreadable = true; }
+    // A path outside the added folders names a file that is there, unless it is marked missing.
+    void MarkMissing(const std::string& path) { m_missing.push_back(path); }
     void Remove(const std::string& path) {
         auto& entries = Parent(path)->entries;
         std::erase_if(entries, [&](const FolderEntry& e) { return e.name == NameOf(path); });
@@ -44,6 +47,17 @@ class FakeFolders : public IFolderReader {
         if (found == m_folders.end())
             return std::nullopt;
         return found->second->identity;
+    }
+    bool FileAt(const std::string& path) override {
+        if (path.empty() || m_folders.count(Key(path)) ||
+            std::find(m_missing.begin(), m_missing.end(), path) != m_missing.end())
+            return false;
+        const Folder* parent = Parent(path);
+        if (!parent)
+            return true;
+        return std::any_of(parent->entries.begin(), parent->entries.end(), [&](const auto& e) {
+            return e.name == NameOf(path) && e.kind == FolderEntryKind::kFile;
+        });
     }
     bool ReadFolder(const std::string& path, std::size_t limit,
                     std::vector<FolderEntry>& entries) override {
@@ -83,6 +97,7 @@ class FakeFolders : public IFolderReader {
     }
 
     std::map<std::string, std::shared_ptr<Folder>> m_folders;
+    std::vector<std::string> m_missing;
     std::uint64_t m_lastIndex = 0;
 };
 

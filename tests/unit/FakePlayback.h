@@ -38,6 +38,7 @@ class FakeMedia : public IMediaService {
     IGraphBuilder* CreateFilterGraph() override;
     void KeepPictureForNextFile() override { m_log.push_back("KeepPictureForNextFile"); }
     void PlayWithoutSound() override { m_log.push_back("PlayWithoutSound"); }
+    void NothingToPlay() override { m_log.push_back("NothingToPlay"); }
 
     GraphScript script;
     int liveReferences = 0;  // references handed out and not yet released

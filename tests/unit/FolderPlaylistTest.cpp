@@ -215,6 +215,40 @@ TEST_F(FolderPlaylist, AnEmptyFolderCannotBeOpenedAndAMissingOneIsAMissingFile) 
     EXPECT_EQ(ChoosePreviewEntry(profile, random, play, 1, true), "");
 }
 
+TEST_F(FolderPlaylist, AListMayPlayWithAFileThatIsThereOrAFolderWithMedia) {
+    folders.MarkMissing("/gone.mp4");
+    folders.AddFolder("/docs");
+    folders.AddFile("/docs/notes.txt");
+    folders.AddFolder("/deep");
+    folders.AddFolder("/deep/er");
+    folders.AddFile("/deep/er/z.mkv");
+    struct Case {
+        const char* what;
+        Paths entries;
+        int numFiles;
+        bool mayPlay;
+    };
+    const Case cases[] = {
+        {"no entries", {}, 0, false},
+        {"only empty entries", {"", ""}, 2, false},
+        {"a missing file, an empty folder, a folder without media",
+         {"/gone.mp4", "/empty", "/docs"},
+         3,
+         false},
+        {"a file that is there after those", {"/gone.mp4", "/empty", "/x.mp4"}, 3, true},
+        {"a file inside a folder that is gone from it", {"/m/gone.mp4"}, 1, false},
+        {"a folder with media only below", {"/empty", "/deep"}, 2, true},
+        {"a folder with media", {"/m"}, 1, true},
+        {"a playable entry past the count", {"/gone.mp4", "/x.mp4"}, 1, false},
+        {"a negative count", {"/x.mp4"}, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetEntries(c.entries);
+        EXPECT_EQ(ListMayPlay(profile, play, c.numFiles), c.mayPlay);
+    }
+}
+
 TEST_F(FolderPlaylist, RandomOrderDrawsAmongAllFilesOfAllEntries) {
     // Numbers 0 to 5: /x.mp4, the folder's three files, the empty entry, the empty folder; 6 is
     // the list's end, and draws are taken mod 7.

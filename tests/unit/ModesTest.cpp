@@ -43,6 +43,7 @@ struct FakeSaverParts : ISaverParts {
     }
     void Disconnect() override { log.push_back("Disconnect"); }
     std::optional<int> EndedDuringStartup() override { return ended; }
+    void NothingToPlay() override { log.push_back("parts: nothing to play"); }
     CallLog& log;
     bool connects;
     std::optional<int> ended;
@@ -199,6 +200,7 @@ TEST_F(Modes, SaverPartsComeFirstThenItsEventsThenItsWindowAndStartAndThePlayerG
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "SetScreenSaverRunning 1");
     EXPECT_TRUE(Logged("RenderFile /v/a.mp4"));
+    EXPECT_FALSE(Logged("parts: nothing to play"));
     EXPECT_EQ(log.back(), "SetTimer 50");
     EXPECT_EQ(modes->Run({true, MainWindow::Saver}), 5);
     EXPECT_EQ(log.back(), "event loop");
@@ -212,6 +214,19 @@ TEST_F(Modes, SaverPartsComeFirstThenItsEventsThenItsWindowAndStartAndThePlayerG
     EXPECT_EQ(log.back(), "saver parts gone");
     EXPECT_TRUE(std::any_of(log.begin(), log.end(),
                             [](const std::string& e) { return e.rfind("Release ", 0) == 0; }));
+}
+
+// The program is told once the saver's start has found nothing to play, and never before.
+TEST_F(Modes, ASaverWithNothingToPlayIsToldToItsParts) {
+    profile.WriteProfileString(kConfigSection, "FileName0", "");
+    auto modes = Make();
+    ASSERT_TRUE(modes->CreateSaverWindow());
+    EXPECT_FALSE(Logged("parts: nothing to play"));
+    modes->StartSaver();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "parts: nothing to play"), 1);
+    EXPECT_EQ(std::find(log.begin(), log.end(), "NothingToPlay") + 1,
+              std::find(log.begin(), log.end(), "SetScreenSaverRunning 0"));
+    EXPECT_FALSE(Logged("CreateFilterGraph"));
 }
 
 TEST_F(Modes, ExitCodeAfterStartup) {
@@ -238,7 +253,8 @@ TEST_F(Modes, ExitCodeAfterStartup) {
     } cases[] = {
         {"a running saver: the loop's code", [] {}, saver, 5, true, true},
         {"no saver in this program", [this] { saverMade = false; }, saver, 1, false, false},
-        {"a saver that cannot connect", [this] { saverConnects = false; }, saver, 1, false, false},
+        {"a saver with no display to connect to", [this] { saverConnects = false; }, saver,
+         kModeUnavailableExit, false, false},
         {"a saver ended during start-up", [this] { endedWith = 3; }, saver, 3, false, true},
         {"the dialog shown and closed", [] {}, dialog, 0, false, false},
         {"no display for the dialog", [this] { dialogMade = false; }, dialog, kModeUnavailableExit,

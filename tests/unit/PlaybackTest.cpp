@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "FakeFolders.h"
@@ -195,12 +196,14 @@ TEST_F(Playback, ASilentRunAsksForNoSoundBeforeEachGraph) {
 }
 
 TEST_F(Playback, AFailedOpenAsksToCloseAndBlocksFurtherOpensUntilStopped) {
-    SetInt(NameOf(Setting::kNumFiles), 0);  // entry 0 is missing: the open fails
+    SetList({"/v/broken.mp4"});
+    media.script.renderFails = true;
     CSaverPlayback saver(Services());
     saver.StartSaver();
     EXPECT_EQ(From("CreateFilterGraph"),
-              (CallLog{"CreateFilterGraph", "RenderFile ", "Release IGraphBuilder",
+              (CallLog{"CreateFilterGraph", "RenderFile /v/broken.mp4", "Release IGraphBuilder",
                        "CoUninitialize", "SetScreenSaverRunning 0", "RequestClose"}));
+    EXPECT_FALSE(saver.NothingToPlay());  // a file that is there, which the graph refused
     EXPECT_TRUE(saver.m_bOpened);
     EXPECT_FALSE(saver.m_bPlaying);
     EXPECT_FALSE(host.saverRunning);
@@ -213,6 +216,30 @@ TEST_F(Playback, AFailedOpenAsksToCloseAndBlocksFurtherOpensUntilStopped) {
     saver.StopPlayback();
     EXPECT_TRUE(log.empty());  // nothing held, nothing released
     EXPECT_FALSE(saver.m_bOpened);
+}
+
+// A list with nothing that may play makes no graph at all and lets the service's player go; the
+// host hears what a first file that fails tells it.
+TEST_F(Playback, NothingToPlayMakesNoGraph) {
+    folders.AddFolder("/empty");
+    folders.MarkMissing("/v/gone.mp4");
+    for (const std::vector<std::string>& list :
+         {std::vector<std::string>{}, std::vector<std::string>{"", "/v/gone.mp4"},
+          std::vector<std::string>{"/empty"}}) {
+        SCOPED_TRACE(list.size());
+        store = test::FakeRegistryStore();
+        SetList(list);
+        log.clear();
+        CSaverPlayback saver(Services());
+        saver.StartSaver();
+        EXPECT_TRUE(saver.NothingToPlay());
+        EXPECT_EQ(From("NothingToPlay"),
+                  (CallLog{"NothingToPlay", "SetScreenSaverRunning 0", "RequestClose"}));
+        EXPECT_EQ(std::count(log.begin(), log.end(), "CreateFilterGraph"), 0);
+        saver.OnTimer(kPlaybackTimerId);
+        saver.OnFileEndNotice();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "CreateFilterGraph"), 0);
+    }
 }
 
 TEST_F(Playback, StopPlaybackWhilePlaying) {

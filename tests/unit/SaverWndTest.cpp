@@ -331,6 +331,38 @@ TEST_F(Saver, AFirstFileThatFailsLeavesABlackSaverUntilInput) {
     EXPECT_EQ(log.back(), "DestroyWindow");
 }
 
+// With nothing to play the saver stays black and asleep: the tick that lets input count is its
+// last, and the password's delay still holds by the clock alone.
+TEST_F(Saver, NothingToPlayStopsTheTicksAfterTheFirstAndTheDelayRunsOnTheClock) {
+    Set(NameOf(Setting::kPasswordDelay), 5);
+    folders.MarkMissing("/v/gone.mp4");
+    profile.WriteProfileString(kConfigSection, "FileName0", "/v/gone.mp4");
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late);
+        CSaverWnd s(platform, password, media, profile, random, folders);
+        ASSERT_TRUE(s.CreateSaverWindow());
+        log.clear();
+        s.StartSaver();
+        s.StartTimer();
+        EXPECT_TRUE(s.NothingToPlay());
+        EXPECT_FALSE(platform.saverRunning);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "CreateFilterGraph"), 0);
+        EXPECT_EQ(log.back(), "SetTimer 50");
+        s.OnKeyOrButtonDown();  // before the first tick: ignored
+        EXPECT_EQ(platform.closesPosted, 0);
+        s.OnTimer(kPlaybackTimerId);
+        EXPECT_EQ(log.back(), "SetTimer 0");
+        platform.nowMs += late ? 5000 : 4999;
+        log.clear();
+        s.OnKeyOrButtonDown();
+        EXPECT_EQ(platform.closesPosted, 1);
+        platform.closesPosted = 0;
+        s.OnClose();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "Verify 77"), late ? 1 : 0);
+        EXPECT_EQ(log.back(), "DestroyWindow");
+    }
+}
+
 // A first file whose load hangs (a share that stopped answering) holds up neither the ticks nor
 // input where events run meanwhile, and the password delay runs on during it.
 TEST_F(Saver, TicksAndInputRunDuringTheFirstFilesLoad) {

@@ -308,14 +308,22 @@ TEST_F(WineSaver, PlaysFilesNamedInAnyScript) {
     EXPECT_EQ(saver->Wait(60), 0);
 }
 
+// A missing file is a list with nothing to play: no graph, and no tick after the first.
 TEST_F(WineSaver, AFirstFileThatCannotBeOpenedLeavesItBlackUntilInput) {
-    ASSERT_TRUE(
-        World().ImportReg(ConfigText({"/nowhere/gone.mp4"}, {{"NumFiles", 1}, {"VideoSize", 1}})));
-    auto saver = StartSaver();
-    ASSERT_TRUE(WaitFor(640, 512, IsBlack));
-    EXPECT_TRUE(ticks.GoesOn(*saver, ticks.Now(), 20));
-    Xdotool({"key", "space"}, World().env);
-    EXPECT_EQ(saver->Wait(60), 0);
+    const std::string corrupt = World().home / "corrupt.mp4";
+    WriteFile(corrupt, std::string(4096, '\x5a'));
+    for (const std::string& file : {corrupt, std::string("/nowhere/gone.mp4")}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(World().ImportReg(ConfigText({file}, {{"NumFiles", 1}, {"VideoSize", 1}})));
+        auto saver = StartSaver();
+        ASSERT_TRUE(WaitFor(640, 512, IsBlack));
+        if (file == corrupt)
+            EXPECT_TRUE(ticks.GoesOn(*saver, ticks.Now(), 20));
+        else
+            ASSERT_TRUE(WaitUntil([&] { return ticks.Now() > startTicks; }, kEventTimeoutMs));
+        Xdotool({"key", "space"}, World().env);
+        EXPECT_EQ(saver->Wait(60), 0);
+    }
 }
 
 // A graph that hangs in the window's thread (here the first file's read, a pipe that never

@@ -75,6 +75,8 @@ class RemoteMediaService : public IMediaService {
     void KeepPictureForNextFile() override;
     // Remembered: every player, one started anew too, hears it before its next graph.
     void PlayWithoutSound() override { m_withoutSound = true; }
+    // The player started ahead goes.
+    void NothingToPlay() override { EndPlayer(); }
 
     // Called from the event loop when the player says its file has played to its end, once the
     // positions it reports then have arrived.

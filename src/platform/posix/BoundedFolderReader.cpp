@@ -48,6 +48,13 @@ std::optional<FolderIdentity> BoundedFolderReader::FolderAt(const std::string& p
     return *result;
 }
 
+bool BoundedFolderReader::FileAt(const std::string& path) {
+    auto result = std::make_shared<bool>(false);
+    auto read = std::make_shared<Read>();
+    read->work = [result, path](IFolderReader& reader) { *result = reader.FileAt(path); };
+    return RunBounded(read) && *result;
+}
+
 bool BoundedFolderReader::ReadFolder(const std::string& path, std::size_t limit,
                                      std::vector<FolderEntry>& entries) {
     struct Result {

@@ -20,6 +20,8 @@ class BoundedFolderReader : public IFolderReader {
     BoundedFolderReader(std::shared_ptr<IFolderReader> reader, std::chrono::milliseconds bound);
 
     std::optional<FolderIdentity> FolderAt(const std::string& path) override;
+    // A look that does not end within the bound counts as no file.
+    bool FileAt(const std::string& path) override;
     bool ReadFolder(const std::string& path, std::size_t limit,
                     std::vector<FolderEntry>& entries) override;
     char Separator() override { return m_separator; }

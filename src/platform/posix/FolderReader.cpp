@@ -32,6 +32,11 @@ std::optional<FolderIdentity> PosixFolderReader::FolderAt(const std::string& pat
     return IdentityOf(st);
 }
 
+bool PosixFolderReader::FileAt(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 bool PosixFolderReader::ReadFolder(const std::string& path, std::size_t limit,
                                    std::vector<FolderEntry>& entries) {
     entries.clear();

@@ -8,6 +8,7 @@ namespace zelm {
 class PosixFolderReader : public IFolderReader {
   public:
     std::optional<FolderIdentity> FolderAt(const std::string& path) override;
+    bool FileAt(const std::string& path) override;
     bool ReadFolder(const std::string& path, std::size_t limit,
                     std::vector<FolderEntry>& entries) override;
     char Separator() override { return '/'; }

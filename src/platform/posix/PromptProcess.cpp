@@ -82,8 +82,11 @@ bool PromptProcess::Verify(WindowHandle) {
         return false;
     }
     std::vector<std::string> args = {m_settings.program};
-    if (!m_lastRefusal.empty())
-        args.insert(args.end(), {"--message", m_lastRefusal});
+    const std::string message = m_notice.empty() || m_lastRefusal.empty()
+                                    ? m_notice + m_lastRefusal
+                                    : m_notice + "\n" + m_lastRefusal;
+    if (!message.empty())
+        args.insert(args.end(), {"--message", message});
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());

@@ -42,6 +42,9 @@ class PromptProcess : public IScreenSaverPassword {
     bool IsAvailable() override { return m_isConfigured(); }
     bool MayBeAvailable() override { return IsAvailable(); }
     bool Verify(WindowHandle window) override;
+    // A note the prompt shows each time it opens, above a refusal's (what the lock has to say
+    // about its run, such as a play list with nothing to play).
+    void SetNotice(std::string notice) { m_notice = std::move(notice); }
 
   private:
     EventLoop& m_loop;
@@ -49,6 +52,7 @@ class PromptProcess : public IScreenSaverPassword {
     std::function<bool()> m_isConfigured;
     PromptScreen m_screen;
     std::string m_lastRefusal;  // shown when the prompt opens next
+    std::string m_notice;
 };
 
 }  // namespace zelm

@@ -40,6 +40,28 @@ std::optional<FolderIdentity> Win32FolderReader::FolderAt(const std::string& pat
     return IdentityOf(Widen(path).c_str());
 }
 
+bool Win32FolderReader::FileAt(const std::string& path) {
+    if (path.empty())
+        return false;
+    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    // Only a name that is not there is missing: a file whose attributes cannot be read (held
+    // open without sharing, not for us to look at, or no file of the system's kind) is left to
+    // the media engine to try.
+    switch (GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            return false;
+        default:
+            return true;
+    }
+}
+
 bool Win32FolderReader::ReadFolder(const std::string& path, std::size_t limit,
                                    std::vector<FolderEntry>& entries) {
     entries.clear();

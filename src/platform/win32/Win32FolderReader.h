@@ -9,6 +9,7 @@ namespace zelm {
 class Win32FolderReader : public IFolderReader {
   public:
     std::optional<FolderIdentity> FolderAt(const std::string& path) override;
+    bool FileAt(const std::string& path) override;
     bool ReadFolder(const std::string& path, std::size_t limit,
                     std::vector<FolderEntry>& entries) override;
     char Separator() override { return '\\'; }

@@ -213,7 +213,10 @@ bool Win32SaverPlatform::SetScreenSaverRunning(bool running) {
 }
 
 void Win32SaverPlatform::SetTimer(int milliseconds) {
-    ::SetTimer(m_window, kPlaybackTimerId, static_cast<UINT>(milliseconds), nullptr);
+    if (milliseconds == 0)
+        ::KillTimer(m_window, kPlaybackTimerId);
+    else
+        ::SetTimer(m_window, kPlaybackTimerId, static_cast<UINT>(milliseconds), nullptr);
 }
 
 void Win32SaverPlatform::PostClose() {

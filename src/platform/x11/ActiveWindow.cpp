@@ -6,7 +6,14 @@
 namespace zelm {
 
 WindowHandle ActiveX11Window() {
+    // The connection stays open until the next call or the process's end. Read before the
+    // dialog's own connection is made, it may be the server's only client then: its close would
+    // reset the server under the dialog's start, which can take the dialog's connection with it.
+    static Display* kept = nullptr;
     Display* display = XOpenDisplay(nullptr);
+    if (kept)
+        XCloseDisplay(kept);
+    kept = display;
     if (!display)
         return 0;
     WindowHandle active = 0;
@@ -24,7 +31,6 @@ WindowHandle ActiveX11Window() {
         if (data)
             XFree(data);
     }
-    XCloseDisplay(display);
     return active;
 }
 

@@ -6,7 +6,7 @@
 namespace zelm {
 
 // The X window named by the root window's _NET_ACTIVE_WINDOW, or 0 (no display, no window
-// manager that sets it).
+// manager that sets it). Its connection to the display stays open until the next call.
 WindowHandle ActiveX11Window();
 
 }  // namespace zelm

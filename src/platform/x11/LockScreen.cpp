@@ -236,6 +236,10 @@ void X11LockPlatform::KeepLock() {
     // A grab refused for a moment (a menu closing, a client going) is no news.
     if (!m_holdsInput && ++m_refusedGrabs == kTicksPerSecond)
         LogLine("another program holds the keyboard or pointer; trying again");
+    // A saver without ticks (nothing to play) leaves the lock asleep once the grab is held: no
+    // other client can take a grab we hold on the root.
+    if (m_holdsInput && !m_saverTicks)
+        m_loop.SetTimer(0, nullptr);
 }
 
 void X11LockPlatform::Restore(unsigned long window) {
@@ -416,8 +420,12 @@ bool X11LockPlatform::SetScreenSaverRunning(bool running) {
 }
 
 void X11LockPlatform::SetTimer(int milliseconds) {
-    m_saverTicks = true;
-    m_loop.SetTimer(milliseconds, [this] { Tick(); });
+    m_saverTicks = milliseconds > 0;
+    // Stopped, the timer still runs for the grab until it is held (see KeepLock).
+    if (m_saverTicks || !m_holdsInput)
+        m_loop.SetTimer(m_saverTicks ? milliseconds : kSaverTickMs, [this] { Tick(); });
+    else
+        m_loop.SetTimer(0, nullptr);
 }
 
 void X11LockPlatform::Tick() {

@@ -13,6 +13,17 @@
 
 namespace zelm {
 
+PreviewParent FindPreviewParent(WindowHandle parent) {
+    _XDisplay* display = XOpenDisplay(nullptr);
+    if (!display)
+        return PreviewParent::kNoDisplay;
+    IgnoreXErrors();  // an id that names no window is an answer
+    XWindowAttributes attributes{};
+    const bool there = XGetWindowAttributes(display, static_cast<Window>(parent), &attributes);
+    XCloseDisplay(display);
+    return there ? PreviewParent::kThere : PreviewParent::kNoWindow;
+}
+
 QtPreviewPlatform::QtPreviewPlatform() {
     QObject::connect(&m_timer, &QTimer::timeout, [this] { m_preview->OnTimer(kPlaybackTimerId); });
 }

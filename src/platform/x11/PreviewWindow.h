@@ -13,6 +13,11 @@ struct _XDisplay;
 
 namespace zelm {
 
+// Whether the window a preview is asked to play in is there, looked at on a connection of its
+// own before anything is made.
+enum class PreviewParent { kNoDisplay, kNoWindow, kThere };
+PreviewParent FindPreviewParent(WindowHandle parent);
+
 class QtPreviewPlatform : public IPreviewPlatform {
   public:
     QtPreviewPlatform();
