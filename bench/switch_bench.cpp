@@ -1,8 +1,8 @@
 // Prints what happens on screen between two files of a list, `zelm /s` beside `mpv --fs` given
-// both files: how long after the first clip's last frame (green, after red) came on screen the
-// second clip's first (blue) followed, and how much of that time the centre was black or
-// something else. With --long, the memory and open files of zelm and zelm-player after 100 and
-// 2000 file switches.
+// both files, with and without --prefetch-playlist=yes: how long after the first clip's last frame
+// (green, after red) came on screen the second clip's first (blue) followed, and how much of that
+// time the centre was black or something else. With --long, the memory and open files of zelm and
+// zelm-player after 100 and 2000 file switches.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -96,8 +96,20 @@ void BetweenTwoFiles(BenchWorld& world, const std::string& zelm) {
     world.WriteSettings({red, blue}, {{"VideoSize", 1}});  // full screen
     const std::vector<std::string> saver = {zelm, "/s"};
     const auto mpv = MpvCommand({red, blue});
-    const auto [zelmRuns, mpvRuns] = WarmThenInterleave(
-        kPairs, [&] { return RedToBlue(world, saver); }, [&] { return RedToBlue(world, mpv); });
+    auto prefetch = mpv;
+    prefetch.insert(prefetch.end() - 2, "--prefetch-playlist=yes");
+    // One untimed run of each side, then zelm, mpv and mpv with prefetch in turn.
+    std::vector<Switch> zelmRuns, mpvRuns, prefetchRuns;
+    for (int i = -1; i < kPairs; ++i) {
+        const Switch z = RedToBlue(world, saver);
+        const Switch m = RedToBlue(world, mpv);
+        const Switch p = RedToBlue(world, prefetch);
+        if (i < 0)
+            continue;
+        zelmRuns.push_back(z);
+        mpvRuns.push_back(m);
+        prefetchRuns.push_back(p);
+    }
     auto column = [](const std::vector<Switch>& runs, double Switch::*figure) {
         std::vector<double> values;
         for (const auto& run : runs)
@@ -106,16 +118,23 @@ void BetweenTwoFiles(BenchWorld& world, const std::string& zelm) {
     };
     std::printf(
         "\nBetween two files: list [red 2 s with a green last frame, blue 2 s], 640x360 mpeg4 "
-        "scaled to full screen; zelm /s (VideoSize 1) and mpv --fs red blue (one process); "
+        "scaled to full screen; zelm /s (VideoSize 1), mpv --fs red blue (one process) and the "
+        "same with --prefetch-playlist=yes; "
         "centre pixel read with 0.2 ms pauses (the longest step between two samples is shown); "
-        "one untimed warm-up each, then pairs. Zelm's saver window is black, so black is what "
+        "one untimed warm-up each, then the three in turn. Zelm's saver window is black, so black "
+        "is what "
         "shows where no picture is. A frame lasts 40 ms.\n");
     PrintSide("zelm: last frame of A -> first of B", column(zelmRuns, &Switch::lastFrameToFirst),
               "ms");
     PrintSide("mpv:  last frame of A -> first of B", column(mpvRuns, &Switch::lastFrameToFirst),
               "ms");
+    PrintSide("mpv --prefetch-playlist=yes: A -> B",
+              column(prefetchRuns, &Switch::lastFrameToFirst), "ms");
     PrintRatio("ratio of medians zelm/mpv", column(zelmRuns, &Switch::lastFrameToFirst),
                column(mpvRuns, &Switch::lastFrameToFirst));
+    PrintRatio("ratio of medians zelm/mpv --prefetch-playlist=yes",
+               column(zelmRuns, &Switch::lastFrameToFirst),
+               column(prefetchRuns, &Switch::lastFrameToFirst));
     PrintSide("zelm: last green -> first blue", column(zelmRuns, &Switch::lastGreenToFirstBlue),
               "ms");
     PrintSide("mpv:  last green -> first blue", column(mpvRuns, &Switch::lastGreenToFirstBlue),
