@@ -12,6 +12,15 @@ namespace zelm {
 
 class LockE2E : public SaverE2E {
   protected:
+    // The lock over a red clip on the 640x480 server, "sesame" its password and the prompt due
+    // at once; returns once the picture shows.
+    void StartLockWithPassword() {
+        StartServer();
+        ConfigurePam("sesame");
+        Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
+        Start({"/s"}, WithPam());
+        WaitForSaver(320, 240);
+    }
     bool Locked() {
         return screen->KeyboardGrabbedElsewhere() && screen->PointerGrabbedElsewhere();
     }

@@ -193,11 +193,7 @@ TEST_F(LockE2E, AServiceThatCrashesAbortsOrExitsKeepsTheLock) {
 
 // A crash of the prompt itself while it is shown keeps the lock too; the user tries again.
 TEST_F(LockE2E, APromptThatCrashesWhileShownKeepsTheLock) {
-    StartServer();
-    ConfigurePam("sesame");
-    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
-    Start({"/s"}, WithPam());
-    WaitForSaver(320, 240);
+    StartLockWithPassword();
     for (int signal : {SIGSEGV, SIGABRT}) {
         SCOPED_TRACE(signal);
         OpenPrompt();
@@ -213,11 +209,7 @@ TEST_F(LockE2E, APromptThatCrashesWhileShownKeepsTheLock) {
 // A refused password leaves no copy in any process of the saver once its prompt has closed;
 // while the prompt is open, the process that holds what is typed keeps it in locked memory.
 TEST_F(LockE2E, ARefusedPasswordLeavesNoCopyBehind) {
-    StartServer();
-    ConfigurePam("sesame");
-    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
-    Start({"/s"}, WithPam());
-    WaitForSaver(320, 240);
+    StartLockWithPassword();
     OpenPrompt();
     const int prompt = PromptPid();
     ASSERT_GT(prompt, 0);
@@ -295,11 +287,7 @@ TEST_F(LockE2E, WithNoServiceFileAtAllNoPasswordEndsTheLock) {
 // The password typed at once after the key that opens the prompt, before its window shows and
 // the service asks, answers the service's first question.
 TEST_F(LockE2E, APasswordTypedBeforeTheServiceAsksAnswersIt) {
-    StartServer();
-    ConfigurePam("sesame");
-    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
-    Start({"/s"}, WithPam());
-    WaitForSaver(320, 240);
+    StartLockWithPassword();
     ASSERT_TRUE(GoesOn(Ticks(), 2));  // input counts from the first tick on: one key is enough
     Xdotool({"key", "space"});
     Xdotool({"type", "--delay", "20", "sesame"});

@@ -62,11 +62,7 @@ TEST_F(LockE2E, AGrabHeldElsewhereWhenThePasswordIsDueIsWaitedFor) {
 }
 
 TEST_F(LockE2E, AWindowMappedLaterGoesUnderTheSaverAndGetsNoKeys) {
-    StartServer();
-    ConfigurePam("sesame");
-    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
-    Start({"/s"}, WithPam());
-    WaitForSaver(320, 240);
+    StartLockWithPassword();
     test::KeyRecorder notification(200, 200, 100, 100);  // green, focused, mapped on top
     ASSERT_TRUE(notification.Ok());
     EXPECT_TRUE(WaitUntil([&] { return Red(250, 250); }, test::kEventTimeoutMs))
@@ -100,11 +96,7 @@ TEST_F(LockE2E, ASaverUnmappedByAnotherClientComesBackLocked) {
 }
 
 TEST_F(LockE2E, AMenuOverThePromptCannotTakeTheLockAway) {
-    StartServer();
-    ConfigurePam("sesame");
-    Settings({test::ColourClip("red", 160, 120, 10)}, {{"PasswordDelay", 0}});
-    Start({"/s"}, WithPam());
-    WaitForSaver(320, 240);
+    StartLockWithPassword();
     OpenPrompt();
     // A context menu would grab the keyboard and pointer for itself and let go of them. The
     // password field is the prompt's last line.
